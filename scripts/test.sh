@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Type-checks and runs every test: unit tests, host tests, then the browser tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+echo "== type check"
+npm run --silent typecheck
+echo "== unit tests"
+npx vitest run --project unit --passWithNoTests
+if [[ -f CMakeLists.txt ]]; then
+  echo "== host tests"
+  ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)"
+fi
+echo "== browser tests"
+npx vitest run --project e2e
