@@ -1,0 +1,15 @@
+export const templateIds = [
+  'creative',
+  'ping-pong',
+  'tennis',
+  'football',
+  'basketball',
+  'volleyball',
+  'baseball',
+  'rugby',
+  'golf',
+  'massage',
+  'pet-toy',
+  'stand',
+] as const;
+export type TemplateId = (typeof templateIds)[number];
