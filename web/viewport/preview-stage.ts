@@ -1,0 +1,184 @@
+// The preview's WebGL scene: renderer, camera, orbit controls, lights, floor and the model group.
+import {
+  ACESFilmicToneMapping,
+  AmbientLight,
+  DirectionalLight,
+  GridHelper,
+  Group,
+  HemisphereLight,
+  Mesh,
+  PCFShadowMap,
+  PerspectiveCamera,
+  PlaneGeometry,
+  Scene,
+  ShadowMaterial,
+  SRGBColorSpace,
+  WebGLRenderer,
+  type Material,
+} from 'three';
+import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { frameModel, type ModelFraming } from './framing';
+import { buildPreviewMesh, meshBounds, releaseModel, type PreviewSource } from './preview-model';
+import {
+  accentLights,
+  ambientLight,
+  cameraSettings,
+  floorGrid,
+  hemisphereLight,
+  keyLight,
+  orbitSettings,
+  rendererSettings,
+  shadowFloor,
+} from './scene-constants';
+import { thumbnailFromSurface } from './thumbnail';
+
+export class PreviewStage {
+  readonly renderer: WebGLRenderer;
+  readonly scene = new Scene();
+  readonly camera: PerspectiveCamera;
+  readonly controls: OrbitControls;
+  readonly grid: GridHelper;
+  readonly shadowFloor: Mesh<PlaneGeometry, ShadowMaterial>;
+  readonly model = new Group();
+  /** The framing of the model shown, or null before the first one. */
+  framing: ModelFraming | null = null;
+
+  private readonly element: HTMLElement;
+  private readonly resizeObserver: ResizeObserver;
+  private frame = 0;
+  private disposed = false;
+
+  constructor(element: HTMLElement) {
+    this.element = element;
+
+    const renderer = new WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'high-performance' });
+    renderer.setClearColor(rendererSettings.clearColor, rendererSettings.clearAlpha);
+    renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, rendererSettings.maxPixelRatio));
+    renderer.outputColorSpace = SRGBColorSpace;
+    renderer.toneMapping = ACESFilmicToneMapping;
+    renderer.toneMappingExposure = rendererSettings.toneMappingExposure;
+    renderer.shadowMap.enabled = true;
+    renderer.shadowMap.type = PCFShadowMap;
+    this.renderer = renderer;
+
+    const camera = new PerspectiveCamera(cameraSettings.fieldOfView, 1, cameraSettings.near, cameraSettings.far);
+    camera.position.set(...cameraSettings.initialPosition);
+    camera.lookAt(0, 0, 0);
+    this.camera = camera;
+
+    const controls = new OrbitControls(camera, renderer.domElement);
+    controls.enablePan = false;
+    controls.enableDamping = true;
+    controls.dampingFactor = orbitSettings.dampingFactor;
+    controls.minDistance = orbitSettings.minDistance;
+    controls.maxDistance = orbitSettings.maxDistance;
+    controls.target.set(0, 0, 0);
+    controls.update();
+    this.controls = controls;
+
+    this.scene.add(new AmbientLight(ambientLight.color, ambientLight.intensity));
+    this.scene.add(new HemisphereLight(hemisphereLight.sky, hemisphereLight.ground, hemisphereLight.intensity));
+
+    const key = new DirectionalLight(keyLight.color, keyLight.intensity);
+    key.position.set(...keyLight.position);
+    key.castShadow = true;
+    const shadow = key.shadow;
+    shadow.mapSize.set(keyLight.shadow.mapSize, keyLight.shadow.mapSize);
+    shadow.radius = keyLight.shadow.radius;
+    shadow.bias = keyLight.shadow.bias;
+    const extent = keyLight.shadow.extent;
+    Object.assign(shadow.camera, { left: -extent, right: extent, top: extent, bottom: -extent });
+    shadow.camera.near = keyLight.shadow.near;
+    shadow.camera.far = keyLight.shadow.far;
+    shadow.camera.updateProjectionMatrix();
+    this.scene.add(key);
+    for (const light of accentLights) {
+      const directional = new DirectionalLight(light.color, light.intensity);
+      const [x, y, z] = light.position;
+      directional.position.set(x, y, z);
+      this.scene.add(directional);
+    }
+
+    const grid = new GridHelper(floorGrid.size, floorGrid.divisions, floorGrid.centerLineColor, floorGrid.lineColor);
+    const gridMaterial = grid.material as Material;
+    gridMaterial.transparent = true;
+    gridMaterial.opacity = floorGrid.opacity;
+    grid.position.y = floorGrid.initialHeight;
+    this.grid = grid;
+    this.scene.add(grid);
+
+    const floor = new Mesh(
+      new PlaneGeometry(shadowFloor.size, shadowFloor.size),
+      new ShadowMaterial({ color: shadowFloor.color, opacity: shadowFloor.opacity }),
+    );
+    floor.rotation.x = -Math.PI / 2;
+    floor.position.y = shadowFloor.initialHeight;
+    floor.receiveShadow = true;
+    this.shadowFloor = floor;
+    this.scene.add(floor);
+
+    this.scene.add(this.model);
+
+    element.appendChild(renderer.domElement);
+    this.resizeObserver = new ResizeObserver(() => this.fitToElement());
+    this.resizeObserver.observe(element);
+    this.fitToElement();
+    this.frame = requestAnimationFrame(this.tick);
+  }
+
+  /** Replaces the model with one built from the result and frames it. */
+  show(source: PreviewSource, accentColor: string): void {
+    if (this.disposed) return;
+    releaseModel(this.model);
+    const mesh = buildPreviewMesh(source, accentColor);
+    this.model.add(mesh);
+
+    const framing = frameModel(meshBounds(mesh));
+    this.framing = framing;
+    this.grid.position.y = framing.gridHeight;
+    this.shadowFloor.position.y = framing.shadowFloorHeight;
+    const { center, cameraPosition } = framing;
+    this.camera.position.set(cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    this.camera.lookAt(center.x, center.y, center.z);
+    this.controls.target.set(center.x, center.y, center.z);
+    this.controls.update();
+  }
+
+  captureThumbnail(): string | null {
+    if (this.disposed || this.model.children.length === 0) return null;
+    // The drawing surface is not kept between frames: draw it afresh right before copying it.
+    this.renderer.render(this.scene, this.camera);
+    return thumbnailFromSurface(this.renderer.domElement);
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    cancelAnimationFrame(this.frame);
+    this.resizeObserver.disconnect();
+    this.controls.dispose();
+    releaseModel(this.model);
+    this.grid.dispose();
+    this.shadowFloor.geometry.dispose();
+    this.shadowFloor.material.dispose();
+    this.renderer.dispose();
+    this.renderer.forceContextLoss();
+    this.renderer.domElement.remove();
+    this.scene.clear();
+  }
+
+  private fitToElement(): void {
+    const width = this.element.clientWidth;
+    const height = this.element.clientHeight;
+    this.renderer.setSize(width, height);
+    this.camera.aspect = width / Math.max(1, height);
+    this.camera.updateProjectionMatrix();
+  }
+
+  private readonly tick = (): void => {
+    if (this.disposed) return;
+    this.frame = requestAnimationFrame(this.tick);
+    this.controls.update();
+    this.renderer.render(this.scene, this.camera);
+  };
+}
