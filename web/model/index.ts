@@ -1,0 +1,6 @@
+export * from './parameters';
+export * from './markings';
+export * from './templates';
+export * from './normalize';
+export * from './rules';
+export { createId } from './ids';
