@@ -1,0 +1,74 @@
+/**
+ * Materials per triangle. Solids are tagged through fresh kernel run
+ * identifiers; the kernel carries each triangle's identifier through every
+ * later boolean and transform, so after meshing the runs give the material.
+ */
+import type { Manifold } from 'manifold-3d';
+import { consume } from './solids';
+
+/** 0 body, 1 detail, 2 marking. */
+export type TriangleMaterial = 0 | 1 | 2;
+
+export type MaterialTag = 'body' | 'detail' | 'marking';
+
+export function materialIndex(tag: string): TriangleMaterial {
+  if (tag === 'body') return 0;
+  if (tag === 'detail') return 1;
+  return 2;
+}
+
+/** The original identifiers of one build, by tag word. */
+export class MaterialRegistry {
+  readonly body = new Set<number>();
+  readonly detail = new Set<number>();
+  readonly marking = new Set<number>();
+
+  add(tag: MaterialTag, originalId: number): void {
+    this.setFor(tag).add(originalId);
+  }
+
+  /** Material of a run identifier: marking before detail; anything unknown is body. */
+  materialOf(originalId: number): TriangleMaterial {
+    if (this.marking.has(originalId)) return 2;
+    if (this.detail.has(originalId)) return 1;
+    return 0;
+  }
+
+  private setFor(tag: string): Set<number> {
+    const index = materialIndex(tag);
+    return index === 0 ? this.body : index === 1 ? this.detail : this.marking;
+  }
+}
+
+/**
+ * A copy of the solid under a fresh identifier, recorded under the tag;
+ * the solid itself is released. Every triangle of the copy now counts as
+ * that material, whatever it was tagged before.
+ */
+export function tagMaterial(solid: Manifold, registry: MaterialRegistry, tag: MaterialTag): Manifold {
+  const tagged = consume(solid, () => solid.asOriginal());
+  registry.add(tag, tagged.originalID());
+  return tagged;
+}
+
+export interface MeshRuns {
+  triVerts: ArrayLike<number>;
+  runIndex?: ArrayLike<number>;
+  runOriginalID?: ArrayLike<number>;
+}
+
+/** One material byte per triangle, from the runs of an extracted mesh. */
+export function materialsFromRuns(mesh: MeshRuns, registry: MaterialRegistry): Uint8Array {
+  const triangleCount = Math.floor(mesh.triVerts.length / 3);
+  const materials = new Uint8Array(triangleCount);
+  const ids = mesh.runOriginalID ?? [];
+  const starts = mesh.runIndex ?? [];
+  for (let run = 0; run < ids.length; run++) {
+    const material = registry.materialOf(ids[run]);
+    if (material === 0) continue;
+    const from = Math.floor((starts[run] ?? 0) / 3);
+    const to = run + 1 < starts.length ? Math.floor(starts[run + 1] / 3) : triangleCount;
+    materials.fill(material, from, Math.min(to, triangleCount));
+  }
+  return materials;
+}

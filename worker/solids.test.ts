@@ -1,0 +1,187 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Manifold } from 'manifold-3d';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import {
+  chain,
+  consume,
+  placeAlong,
+  sphereAt,
+  spikeBetween,
+  strutBetween,
+  subtractSolid,
+  unionAll,
+  withSolids,
+  type KernelObject,
+} from './solids';
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+function apply(m: number[], p: number[]): number[] {
+  return [0, 1, 2].map((r) => m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r]);
+}
+
+function isReleased(solid: Manifold): boolean {
+  try {
+    solid.status();
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+function expectClose(actual: number[], expected: number[], digits = 9) {
+  actual.forEach((v, i) => expect(v).toBeCloseTo(expected[i], digits));
+}
+
+describe('placeAlong', () => {
+  it.each([
+    [[0, 0, 1], [0, 0, 1]],
+    [[1, 0, 0], [1, 0, 0]],
+    [[0, -3, 0], [0, -1, 0]],
+    [[1, 2, 2], [1 / 3, 2 / 3, 2 / 3]],
+    [[0, 0, -1], [0, 0, -1]],
+  ])('turns +Z onto %j', (direction, expected) => {
+    const m = placeAlong(direction, [0, 0, 0]);
+    expectClose(apply(m, [0, 0, 1]), expected);
+  });
+
+  it('turns half round Y for straight down', () => {
+    const m = placeAlong([0, 0, -2], [1, 2, 3]);
+    expectClose(apply(m, [1, 0, 0]), [0, 2, 3]);
+    expectClose(apply(m, [0, 1, 0]), [1, 3, 3]);
+  });
+
+  it('only moves for the zero direction', () => {
+    expect(placeAlong([0, 0, 0], [4, 5, 6])).toEqual([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1]);
+  });
+
+  it('keeps unit scale', () => {
+    const m = placeAlong([0.3, -0.2, 0.9], [0, 0, 0]);
+    for (const axis of [[1, 0, 0], [0, 1, 0], [0, 0, 1]]) {
+      expect(Math.hypot(...apply(m, axis))).toBeCloseTo(1, 12);
+    }
+  });
+});
+
+describe('placed solids', () => {
+  it('puts a strut from a to b with the radius at a and the end radius at b', () => {
+    const strut = strutBetween(kernel, [1, 2, 3], [1, 2, 13], 2, 32, 1);
+    try {
+      const box = strut.boundingBox();
+      expectClose(box.min as number[], [-1, 0, 3], 6);
+      expectClose(box.max as number[], [3, 4, 13], 6);
+      // A frustum of height 10 between radii 2 and 1, close to its analytic volume.
+      expect(strut.volume()).toBeCloseTo(((Math.PI * 10) / 3) * (4 + 2 + 1), -0.5);
+      const near = strut.trimByPlane([0, 0, -1], -4).boundingBox();
+      expect(near.max[0] - near.min[0]).toBeGreaterThan(3.6);
+    } finally {
+      strut.delete();
+    }
+  });
+
+  it('puts a spike with its base at a and its tip at b', () => {
+    const spike = spikeBetween(kernel, [0, 0, 0], [5, 0, 0], 1, 24);
+    try {
+      const box = spike.boundingBox();
+      expect(box.min[0]).toBeCloseTo(0, 6);
+      expect(box.max[0]).toBeCloseTo(5, 6);
+      expect(box.max[1]).toBeCloseTo(1, 2);
+    } finally {
+      spike.delete();
+    }
+  });
+
+  it('moves a sphere to its centre', () => {
+    const sphere = sphereAt(kernel, [10, -4, 2], 3, 24);
+    try {
+      const box = sphere.boundingBox();
+      expectClose(box.min as number[], [7, -7, -1], 6);
+      expectClose(box.max as number[], [13, -1, 5], 6);
+    } finally {
+      sphere.delete();
+    }
+  });
+});
+
+describe('ownership', () => {
+  it('subtractSolid releases both inputs', () => {
+    const a = kernel.Manifold.cube([4, 4, 4], true);
+    const b = kernel.Manifold.cube([2, 2, 8], true);
+    const result = subtractSolid(a, b);
+    expect(isReleased(a) && isReleased(b)).toBe(true);
+    expect(result.volume()).toBeCloseTo(64 - 16, 6);
+    result.delete();
+  });
+
+  it('unionAll unites and releases every input', () => {
+    const parts = [0, 1, 2].map((i) => kernel.Manifold.cube([1, 1, 1]).translate([i * 2, 0, 0]));
+    const union = unionAll(kernel, parts);
+    expect(parts.every(isReleased)).toBe(true);
+    expect(union.volume()).toBeCloseTo(3, 9);
+    union.delete();
+  });
+
+  it('unionAll returns a single solid itself without looking at it', () => {
+    const only = kernel.Manifold.cube([1, 1, 1]);
+    expect(unionAll(kernel, [only])).toBe(only);
+    only.delete();
+  });
+
+  it('unionAll refuses an empty list', () => {
+    expect(() => unionAll(kernel, [])).toThrow(new Error('The selected settings produced no printable geometry.'));
+  });
+
+  it('unionAll reports a failed union with its status word and frees everything', () => {
+    const released: string[] = [];
+    const fake = (name: string, status = 'NoError') =>
+      ({ delete: () => released.push(name), status: () => status }) as unknown as Manifold;
+    const fakeKernel = {
+      Manifold: { union: () => fake('union', 'NotManifold') },
+    } as unknown as MeshKernel;
+    expect(() => unionAll(fakeKernel, [fake('a'), fake('b')])).toThrow(
+      new Error('Geometry union failed: NotManifold'),
+    );
+    expect(released.sort()).toEqual(['a', 'b', 'union']);
+  });
+
+  it('chain releases every intermediate solid', () => {
+    const start = kernel.Manifold.sphere(2, 16);
+    let middle: Manifold | undefined;
+    const end = chain(
+      start,
+      (s) => (middle = s.translate([1, 0, 0])),
+      (s) => s.scale(2),
+    );
+    expect(isReleased(start)).toBe(true);
+    expect(isReleased(middle!)).toBe(true);
+    expect(end.boundingBox().max[0]).toBeCloseTo(6, 6);
+    end.delete();
+  });
+
+  it('consume releases its inputs when the step throws', () => {
+    const solid = kernel.Manifold.cube([1, 1, 1]);
+    expect(() =>
+      consume(solid, () => {
+        throw new Error('boom');
+      }),
+    ).toThrow('boom');
+    expect(isReleased(solid)).toBe(true);
+  });
+
+  it('withSolids hands back the returned object and releases the rest, each once', () => {
+    const deletes = new Map<string, number>();
+    const object = (name: string): KernelObject => ({ delete: () => deletes.set(name, (deletes.get(name) ?? 0) + 1) });
+    const kept = withSolids((scope) => {
+      const a = scope.track(object('a'));
+      scope.track(a);
+      scope.track(object('b'));
+      return scope.track(object('kept'));
+    });
+    expect(Object.fromEntries(deletes)).toEqual({ a: 1, b: 1 });
+    kept.delete();
+    expect(deletes.get('kept')).toBe(1);
+  });
+});
