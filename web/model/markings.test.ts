@@ -140,6 +140,7 @@ describe('reading a stored marking', () => {
     [{ height: 2 }, 2, 1.44],
     [{ height: 1 }, 1, 0.9],
     [{ height: 'tall' }, 0.8, 0.9],
+    [{ height: 12 }, 12, 4],
     [{ height: 2, frameHeight: 9 }, 2, 4],
     [{ height: 2, frameHeight: 0 }, 2, 0],
   ])('gives %j a frame height', (entry, height, frameHeight) => {

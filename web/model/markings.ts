@@ -172,7 +172,9 @@ export function readStoredMarking(entry: unknown, position: number, seamsSet: bo
     latitude: clampOr(field('latitude'), -75, 75, onSurface ? 20 : 0),
     rotation: clampOr(field('rotation'), -180, 180, 0),
     framePadding: clampOr(field('framePadding'), 1, 20, 3),
-    frameHeight: clampOr(field('frameHeight'), 0, 4, Math.max(0.9, 0.72 * height)),
+    // The fallback follows the relief height but stays within the plate's range
+    // too, so that a record reads back the same after every save.
+    frameHeight: clampOr(field('frameHeight'), 0, 4, Math.min(4, Math.max(0.9, 0.72 * height))),
   };
 }
 
