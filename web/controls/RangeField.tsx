@@ -1,0 +1,74 @@
+import { useState, type ChangeEvent, type CSSProperties } from 'react';
+
+export interface RangeFieldProps {
+  label: string;
+  value: number;
+  min: number;
+  max: number;
+  step: number;
+  unit?: string;
+  hint?: string;
+  /** Read-only text shown instead of the number box. */
+  displayValue?: string;
+  onChange: (value: number) => void;
+}
+
+/** The filled share of the slider in percent; not clamped, so typed values beyond the range show as such. */
+export function rangeProgress(value: number, min: number, max: number): number {
+  if (max === min) return 0;
+  return ((value - min) / (max - min)) * 100;
+}
+
+/** A labelled slider with a number box (or a read-only value). Every change goes to `onChange`. */
+export function RangeField({ label, value, min, max, step, unit, hint, displayValue, onChange }: RangeFieldProps) {
+  // While the number box has focus it shows what is typed, so "-" or "1." on the way to a number
+  // survives; the caller still hears every change. On blur the caller's value shows again.
+  const [draft, setDraft] = useState<string | null>(null);
+
+  const typed = (event: ChangeEvent<HTMLInputElement>) => {
+    const text = event.currentTarget.value;
+    setDraft(text);
+    onChange(text === '' ? 0 : Number(text));
+  };
+
+  const sliderStyle = { '--range-progress': `${rangeProgress(value, min, max)}%` } as CSSProperties;
+
+  return (
+    <label className="range-field">
+      <span className="field-heading">
+        <span>
+          {label}
+          {hint !== undefined && <small>{hint}</small>}
+        </span>
+        <span className="number-entry">
+          {displayValue !== undefined ? (
+            <strong>{displayValue}</strong>
+          ) : (
+            <input
+              type="number"
+              min={min}
+              max={max}
+              step={step}
+              value={draft ?? value}
+              onFocus={(event) => setDraft(event.currentTarget.value)}
+              onBlur={() => setDraft(null)}
+              onChange={typed}
+            />
+          )}
+          {unit !== undefined && <span>{unit}</span>}
+        </span>
+      </span>
+      <input
+        type="range"
+        className="range-input"
+        aria-label={label}
+        min={min}
+        max={max}
+        step={step}
+        value={value}
+        style={sliderStyle}
+        onChange={(event) => onChange(Number(event.currentTarget.value))}
+      />
+    </label>
+  );
+}
