@@ -51,9 +51,9 @@ function randomValue(r: Random, depth: number): unknown {
 }
 
 /** An object with some of `keys` and some odd ones, defined as data (as JSON.parse does). */
-function randomRecord(r: Random, keys: readonly string[], depth: number): Record<string, unknown> {
+function randomRecord(r: Random, keys: readonly string[], depth: number, size = 8): Record<string, unknown> {
   const record: Record<string, unknown> = {};
-  const count = r.int(keys.length + 3);
+  const count = r.int(size + 1);
   for (let i = 0; i < count; i += 1) {
     const key = r.next() < 0.85 ? r.pick(keys) : r.pick(oddKeys);
     Object.defineProperty(record, key, {
@@ -65,93 +65,100 @@ function randomRecord(r: Random, keys: readonly string[], depth: number): Record
 
 function randomList(r: Random, fields: readonly string[]): unknown {
   if (r.next() < 0.15) return randomValue(r, 1);
-  return Array.from({ length: r.int(12) }, () => (r.next() < 0.85 ? randomRecord(r, fields, 1) : randomValue(r, 1)));
+  return Array.from({ length: r.int(12) }, () => (r.next() < 0.85 ? randomRecord(r, fields, 1, fields.length + 2) : randomValue(r, 1)));
 }
 
 function randomStored(r: Random): unknown {
   const shape = r.next();
   if (shape < 0.05) return randomValue(r, 2);
-  const record = randomRecord(r, [...parameterKeys, ...oddKeys], 2);
+  const record = randomRecord(r, [...parameterKeys, ...oddKeys], 2, parameterKeys.length + 8);
   if (r.next() < 0.6) record.markings = randomList(r, markingFields);
   if (r.next() < 0.6) record.customBands = randomList(r, bandFields);
   // Stored records come from JSON text.
   return JSON.parse(JSON.stringify(shape < 0.1 ? [record, randomValue(r, 1)] : record));
 }
 
+// Plain checks: thousands of expect() calls would dominate the run time.
+function check(condition: boolean, what: string): void {
+  if (!condition) throw new Error(`broken: ${what}`);
+}
+const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+const oneOf = (value: unknown, values: readonly unknown[]) => values.includes(value);
 const within = (value: unknown, min: number, max: number) =>
   typeof value === 'number' && Number.isFinite(value) && value >= min - 1e-9 && value <= max + 1e-9;
+const uniqueIds = (entries: readonly { id: string }[]) => new Set(entries.map((entry) => entry.id)).size === entries.length;
 
-function expectMarking(marking: Marking) {
-  expect(Object.keys(marking)).toEqual(markingFields);
-  expect(['text', 'logo']).toContain(marking.type);
-  expect(['raised', 'engraved']).toContain(marking.operation);
-  expect(['modern', 'rounded', 'technical']).toContain(marking.font);
-  expect(['band', 'surface']).toContain(marking.placement);
+function checkMarking(marking: Marking) {
+  check(sameList(Object.keys(marking), markingFields), 'marking fields');
+  check(oneOf(marking.type, ['text', 'logo']), 'marking type');
+  check(oneOf(marking.operation, ['raised', 'engraved']), 'marking operation');
+  check(oneOf(marking.font, ['modern', 'rounded', 'technical']), 'marking font');
+  check(oneOf(marking.placement, ['band', 'surface']), 'marking placement');
   for (const key of ['id', 'text', 'logoMask', 'vectorData', 'logoName'] as const) {
-    expect(typeof marking[key]).toBe('string');
+    check(typeof marking[key] === 'string', `marking ${key}`);
   }
-  expect(Number.isFinite(marking.size) && Number.isFinite(marking.height)).toBe(true);
-  expect(Number.isInteger(marking.bandIndex) && marking.bandIndex >= 0).toBe(true);
-  expect(within(marking.position, 0, 100)).toBe(true);
-  expect(within(marking.latitude, -75, 75)).toBe(true);
-  expect(within(marking.rotation, -180, 180)).toBe(true);
-  expect(within(marking.framePadding, 1, 20)).toBe(true);
-  expect(within(marking.frameHeight, 0, 4)).toBe(true);
+  check(Number.isFinite(marking.size) && Number.isFinite(marking.height), 'marking size and height');
+  check(Number.isInteger(marking.bandIndex) && marking.bandIndex >= 0, 'marking bandIndex');
+  check(within(marking.position, 0, 100), 'marking position');
+  check(within(marking.latitude, -75, 75), 'marking latitude');
+  check(within(marking.rotation, -180, 180), 'marking rotation');
+  check(within(marking.framePadding, 1, 20), 'marking framePadding');
+  check(within(marking.frameHeight, 0, 4), 'marking frameHeight');
 }
 
-function expectBand(band: CustomBand) {
-  expect(Object.keys(band)).toEqual(bandFields);
-  expect(typeof band.id).toBe('string');
-  expect(within(band.rotation, -180, 180) && within(band.tilt, -90, 90)).toBe(true);
-  expect(within(band.curveAngle, -180, 180) && within(band.curvature, 0, 100)).toBe(true);
+function checkBand(band: CustomBand) {
+  check(sameList(Object.keys(band), bandFields), 'band fields');
+  check(typeof band.id === 'string', 'band id');
+  check(within(band.rotation, -180, 180) && within(band.tilt, -90, 90), 'band rotation and tilt');
+  check(within(band.curveAngle, -180, 180) && within(band.curvature, 0, 100), 'band curve');
 }
 
-function expectGuarded(result: DesignParameters, stored: unknown) {
+function checkGuarded(result: DesignParameters, stored: unknown) {
+  // Integer-like keys (positions of a stored array) always enumerate first in JavaScript.
   const keys = Object.keys(result).filter((key) => !/^\d+$/.test(key));
-  expect(keys.slice(0, 54)).toEqual(parameterKeys);
-  expect(keys).not.toContain('__proto__');
-  expect(keys).not.toContain('constructor');
-  expect(keys).not.toContain('prototype');
-  expect(Object.getPrototypeOf(result)).toBe(Object.prototype);
+  check(sameList(keys.slice(0, 54), parameterKeys), 'key order');
+  check(!keys.some((key) => oneOf(key, ['__proto__', 'constructor', 'prototype'])), 'unsafe keys dropped');
+  check(Object.getPrototypeOf(result) === Object.prototype, 'prototype');
 
-  expect(['ball', 'stand']).toContain(result.designKind);
-  expect(['sphere', 'rugby']).toContain(result.shape);
-  expect(['single', 'multi']).toContain(result.colorMode);
-  expect(['circle', 'square', 'octagon']).toContain(result.standBaseShape);
-  expect(['modern', 'rounded', 'technical']).toContain(result.standTextFont);
-  expect(['raised', 'engraved']).toContain(result.standTextOperation);
-  expect(typeof result.keychainEnabled).toBe('boolean');
-  expect(typeof result.standText === 'string' && result.standText.length <= 24).toBe(true);
-  expect(typeof result.standTextVectorData).toBe('string');
-  expect(within(result.rugbyAspectRatio, 1.2, 1.8)).toBe(true);
-  expect(Number.isInteger(result.baseballStitchDensity) && within(result.baseballStitchDensity, 18, 96)).toBe(true);
-  expect(within(result.baseballStitchThickness, 0.3, 2)).toBe(true);
-  expect(within(result.standBallDiameter, 20, 300)).toBe(true);
-  expect(within(result.standBaseSize, 30, 320)).toBe(true);
-  expect(within(result.standHeight, 6, 100)).toBe(true);
-  expect(within(result.standSocketDepth, 1, Math.min(60, Math.max(1, result.standHeight - 1.2), result.standBallDiameter / 2))).toBe(true);
-  expect(within(result.standClearance, 0, 3)).toBe(true);
-  expect(within(result.standTextSize, 6, 100)).toBe(true);
-  expect(within(result.standTextDepth, 0.2, 4)).toBe(true);
+  check(oneOf(result.designKind, ['ball', 'stand']), 'designKind');
+  check(oneOf(result.shape, ['sphere', 'rugby']), 'shape');
+  check(oneOf(result.colorMode, ['single', 'multi']), 'colorMode');
+  check(oneOf(result.standBaseShape, ['circle', 'square', 'octagon']), 'standBaseShape');
+  check(oneOf(result.standTextFont, ['modern', 'rounded', 'technical']), 'standTextFont');
+  check(oneOf(result.standTextOperation, ['raised', 'engraved']), 'standTextOperation');
+  check(typeof result.keychainEnabled === 'boolean', 'keychainEnabled');
+  check(typeof result.standText === 'string' && result.standText.length <= 24, 'standText');
+  check(typeof result.standTextVectorData === 'string', 'standTextVectorData');
+  check(within(result.rugbyAspectRatio, 1.2, 1.8), 'rugbyAspectRatio');
+  check(Number.isInteger(result.baseballStitchDensity) && within(result.baseballStitchDensity, 18, 96), 'baseballStitchDensity');
+  check(within(result.baseballStitchThickness, 0.3, 2), 'baseballStitchThickness');
+  check(within(result.standBallDiameter, 20, 300), 'standBallDiameter');
+  check(within(result.standBaseSize, 30, 320), 'standBaseSize');
+  check(within(result.standHeight, 6, 100), 'standHeight');
+  const socketLimit = Math.min(60, Math.max(1, result.standHeight - 1.2), result.standBallDiameter / 2);
+  check(within(result.standSocketDepth, 1, socketLimit), 'standSocketDepth');
+  check(within(result.standClearance, 0, 3), 'standClearance');
+  check(within(result.standTextSize, 6, 100), 'standTextSize');
+  check(within(result.standTextDepth, 0.2, 4), 'standTextDepth');
   const outer = result.keychainOuterDiameter;
-  expect(within(outer, 6, 24)).toBe(true);
-  expect(within(result.keychainHoleDiameter, 2.5, Math.min(18, outer - 1.6))).toBe(true);
+  check(within(outer, 6, 24), 'keychainOuterDiameter');
+  check(within(result.keychainHoleDiameter, 2.5, Math.min(18, outer - 1.6)), 'keychainHoleDiameter');
   const ring = (outer - result.keychainHoleDiameter) / 2;
-  expect(within(result.keychainSurfaceOffset, -8, Math.min(4, Math.max(0.2, 0.32 * ring)))).toBe(true);
-  expect(within(result.keychainRoundness, 0, 100)).toBe(true);
-  expect(within(result.keychainRotation, -180, 180)).toBe(true);
+  check(within(result.keychainSurfaceOffset, -8, Math.min(4, Math.max(0.2, 0.32 * ring))), 'keychainSurfaceOffset');
+  check(within(result.keychainRoundness, 0, 100), 'keychainRoundness');
+  check(within(result.keychainRotation, -180, 180), 'keychainRotation');
 
-  expect(Array.isArray(result.customBands) && result.customBands.length <= maxCustomBands).toBe(true);
-  result.customBands.forEach(expectBand);
-  expect(new Set(result.customBands.map((band) => band.id)).size).toBe(result.customBands.length);
-  expect(Array.isArray(result.markings)).toBe(true);
-  result.markings.forEach(expectMarking);
-  expect(new Set(result.markings.map((marking) => marking.id)).size).toBe(result.markings.length);
+  check(Array.isArray(result.customBands) && result.customBands.length <= maxCustomBands, 'customBands');
+  result.customBands.forEach(checkBand);
+  check(uniqueIds(result.customBands), 'band ids unique');
+  check(Array.isArray(result.markings), 'markings');
+  result.markings.forEach(checkMarking);
+  check(uniqueIds(result.markings), 'marking ids unique');
 
-  const storedMarkings = typeof stored === 'object' && stored !== null ? (stored as Record<string, unknown>).markings : undefined;
-  if (Array.isArray(storedMarkings)) expect(result.markings).toHaveLength(storedMarkings.length);
-  if (!(typeof stored === 'object' && stored !== null && Object.hasOwn(stored, 'cellFrequency'))) {
-    expect(Number.isInteger(result.cellFrequency) && within(result.cellFrequency, 1, 8)).toBe(true);
+  const storedRecord = typeof stored === 'object' && stored !== null ? (stored as Record<string, unknown>) : {};
+  if (Array.isArray(storedRecord.markings)) check(result.markings.length === storedRecord.markings.length, 'markings kept');
+  if (!Object.hasOwn(storedRecord, 'cellFrequency')) {
+    check(Number.isInteger(result.cellFrequency) && within(result.cellFrequency, 1, 8), 'derived cellFrequency');
   }
 }
 
@@ -164,12 +171,12 @@ describe('normalizing random stored values', () => {
       let result: DesignParameters | undefined;
       try {
         result = upgradeStoredParameters(stored);
-        expectGuarded(result, stored);
-        expectGuarded(normalizeParameters(stored), stored);
-        expect(JSON.stringify(stored)).toBe(before);
+        checkGuarded(result, stored);
+        checkGuarded(normalizeParameters(stored), stored);
+        check(JSON.stringify(stored) === before, 'input unchanged');
         // A normalised record is read back as itself after a save.
         const saved = JSON.parse(JSON.stringify(result));
-        expect(JSON.stringify(normalizeParameters(saved))).toBe(JSON.stringify(saved));
+        check(JSON.stringify(normalizeParameters(saved)) === JSON.stringify(saved), 'stable after a save');
       } catch (error) {
         throw new Error(`seed ${seed}, run ${run}, stored ${before}: ${String(error)}`);
       }
