@@ -57,7 +57,7 @@ describe('seam networks by pattern', () => {
     ['custom', { customBands: eightBands }, 1536, 1536, { 2: 1536 }],
     ['custom', { customBands: [...eightBands, band(), band()] }, 1536, 1536, { 2: 1536 }],
   ] as const)('%s %j: %i points, %i edges', (seamPattern, keys, points, edges, degreeCounts) => {
-    const network = seamNetwork(design({ seamPattern, ...keys }))!;
+    const network = seamNetwork(design({ seamPattern, ...keys } as Partial<DesignParameters>))!;
     expect(network.vertices).toHaveLength(points);
     expect(network.edges).toHaveLength(edges);
     expect(histogram(network)).toEqual(degreeCounts);

@@ -41,12 +41,12 @@ function turnSeenFromOutside(a: Vec3, b: Vec3, c: Vec3): number {
   return dotProduct(crossProduct(subtractVectors(b, a), subtractVectors(c, a)), outward);
 }
 
-function highest(network: SphereNetwork, axis: Vec3): number {
+function highest(network: SphereNetwork, axis: readonly number[]): number {
   return Math.max(...network.vertices.map((v) => dotProduct(v, axis)));
 }
 
 /** The turn, in degrees, that brings the highest vertex along the axis onto it. */
-function orientationTurn(network: SphereNetwork, axis: Vec3): number {
+function orientationTurn(network: SphereNetwork, axis: readonly number[]): number {
   return Math.acos(Math.min(1, highest(network, axis))) * degreesPerRadian;
 }
 
