@@ -1,0 +1,209 @@
+// @vitest-environment jsdom
+import { File as NodeFile } from 'node:buffer';
+import { describe, expect, it, vi } from 'vitest';
+import {
+  checkSvgComplexity,
+  parseSvgDocument,
+  svgLimits,
+  svgNoFilledPathsMessage,
+  svgTooComplexMessage,
+  svgTooLargeMessage,
+  svgToVectorData,
+  svgUnreadableMessage,
+} from './logo-outlines';
+import type { OutlineContour } from './vector-data';
+
+vi.spyOn(console, 'warn').mockImplementation(() => {});
+
+const open = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 100 100">';
+// jsdom's File cannot read itself as text; Node's can, as the browser's does.
+const file = (text: string, name = 'logo.svg') => new NodeFile([text], name, { type: 'image/svg+xml' }) as unknown as File;
+const svg = (body: string) => file(`${open}${body}</svg>`);
+
+async function contoursOf(body: string): Promise<OutlineContour[]> {
+  return JSON.parse(await svgToVectorData(svg(body)));
+}
+
+function bounds(contour: OutlineContour) {
+  const xs = contour.map((p) => p[0]);
+  const ys = contour.map((p) => p[1]);
+  return { minX: Math.min(...xs), maxX: Math.max(...xs), minY: Math.min(...ys), maxY: Math.max(...ys) };
+}
+
+function signedArea(contour: OutlineContour): number {
+  let area = 0;
+  contour.forEach(([x0, y0], i) => {
+    const [x1, y1] = contour[(i + 1) % contour.length];
+    area += x0 * y1 - x1 * y0;
+  });
+  return area / 2;
+}
+
+const outer = 'M0 0H40V40H0Z';
+const innerSameWay = 'M10 10H30V30H10Z';
+const innerOtherWay = 'M10 10V30H30V10Z';
+
+describe('svgToVectorData: shapes and holes', () => {
+  it.each([
+    ['an inner rectangle running the other way', `<path d="${outer} ${innerOtherWay}"/>`, 2],
+    ['the even-odd rule', `<path fill-rule="evenodd" d="${outer} ${innerSameWay}"/>`, 2],
+    ['the even-odd rule set in the style', `<path style="fill-rule:evenodd" d="${outer} ${innerSameWay}"/>`, 2],
+    ['the non-zero rule with both running the same way', `<path d="${outer} ${innerSameWay}"/>`, 1],
+  ])('one path with a hole by %s gives %i contours', async (_, body, count) => {
+    const contours = await contoursOf(body);
+    expect(contours).toHaveLength(count);
+    const outline = bounds(contours[0]);
+    expect(outline).toEqual({ minX: -0.5, maxX: 0.5, minY: -0.5, maxY: 0.5 });
+    if (count === 2) expect(bounds(contours[1])).toEqual({ minX: -0.25, maxX: 0.25, minY: -0.25, maxY: 0.25 });
+  });
+
+  it('keeps separate elements as separate outlines in document order, y turned up', async () => {
+    const contours = await contoursOf('<rect x="0" y="0" width="10" height="10"/><rect x="0" y="30" width="10" height="10"/>');
+    expect(contours).toHaveLength(2);
+    // The first rectangle is at the top of the SVG, so it ends up above the second.
+    expect(bounds(contours[0]).minY).toBeGreaterThan(bounds(contours[1]).maxY);
+    expect(bounds(contours[0]).maxY).toBe(0.5);
+  });
+
+  it('applies nested group transforms, and use references with their offsets', async () => {
+    const contours = await contoursOf(
+      '<defs><rect id="cell" width="10" height="10"/></defs>' +
+        '<g transform="translate(100 0)"><g transform="scale(2)"><rect width="10" height="10"/></g></g>' +
+        '<use xlink:href="#cell" x="20" y="0"/>',
+    );
+    expect(contours).toHaveLength(2);
+    const [scaled, used] = contours.map(bounds);
+    // Joint box x 20..120: the scaled square spans 100..120, the referenced one 20..30.
+    expect(scaled.maxX - scaled.minX).toBeCloseTo(0.2, 12);
+    expect(scaled.maxX).toBeCloseTo(0.5, 12);
+    expect(used.minX).toBeCloseTo(-0.5, 12);
+    expect(used.maxX - used.minX).toBeCloseTo(0.1, 12);
+  });
+
+  it('samples a circle in 20 steps, writing each point once', async () => {
+    const [circle] = await contoursOf('<circle cx="50" cy="50" r="20"/>');
+    expect(circle).toHaveLength(21);
+    expect(Math.abs(signedArea(circle))).toBeCloseTo(Math.PI / 4, 1);
+  });
+
+  it('builds outlines from shapes drawn only with a stroke when they enclose an area', async () => {
+    const contours = await contoursOf('<rect width="10" height="20" fill="none" stroke="black" stroke-width="2"/>');
+    expect(contours).toHaveLength(1);
+  });
+
+  it('writes the bare form of normalised numbers', async () => {
+    const text = await svgToVectorData(svg('<rect x="5" y="5" width="20" height="10"/>'));
+    expect(text.startsWith('[[[')).toBe(true);
+    expect(text).not.toMatch(/\s|null/);
+  });
+
+  it.each([
+    ['only a line', '<line x1="0" y1="0" x2="10" y2="10" stroke="black"/>'],
+    ['only text', '<text x="0" y="10">Logo</text>'],
+    ['nothing at all', ''],
+    ['a shape inside defs that nothing uses', '<defs><rect width="10" height="10"/></defs>'],
+  ])('an SVG with %s fails with the no-filled-paths sentence', async (_, body) => {
+    await expect(svgToVectorData(svg(body))).rejects.toThrow(svgNoFilledPathsMessage);
+  });
+});
+
+describe('svgToVectorData: outside input', () => {
+  it('refuses a file above the size limit before reading it', async () => {
+    const big = file('x', 'big.svg');
+    Object.defineProperty(big, 'size', { value: svgLimits.fileBytes + 1 });
+    const text = vi.spyOn(big, 'text');
+    await expect(svgToVectorData(big)).rejects.toThrow(svgTooLargeMessage);
+    expect(text).not.toHaveBeenCalled();
+  });
+
+  it('refuses a small file whose nested doubling references expand beyond reason', async () => {
+    let body = '<defs><rect id="l0" width="1" height="1"/>';
+    for (let level = 1; level <= 18; level += 1) {
+      body += `<g id="l${level}"><use xlink:href="#l${level - 1}"/><use xlink:href="#l${level - 1}" x="${2 ** level}"/></g>`;
+    }
+    body += '</defs><use xlink:href="#l18"/>';
+    const file = svg(body);
+    expect(file.size).toBeLessThan(2048);
+    const started = performance.now();
+    await expect(svgToVectorData(file)).rejects.toThrow(svgTooComplexMessage);
+    expect(performance.now() - started).toBeLessThan(2000);
+  });
+
+  it.each([
+    ['a use that refers to itself', '<use id="a" xlink:href="#a"/>'],
+    ['a group that uses its own ancestor', '<g id="top"><g><use xlink:href="#top"/></g></g><rect width="5" height="5"/>'],
+    ['two groups that use each other', '<g id="a"><use xlink:href="#b"/></g><g id="b"><use xlink:href="#a"/></g>'],
+  ])('refuses %s instead of recursing for ever', async (_, body) => {
+    await expect(svgToVectorData(svg(body))).rejects.toThrow(svgTooComplexMessage);
+  });
+
+  it('counts shared references once per use, not per element', () => {
+    const document = parseSvgDocument(
+      `${open}<defs><rect id="r" width="1" height="1"/></defs><use xlink:href="#r"/><use xlink:href="#r"/></svg>`,
+    );
+    // svg, defs, two uses, each use expanded into the rectangle.
+    expect(checkSvgComplexity(document)).toBe(1 + 1 + 2 * 2);
+  });
+
+  it('refuses outlines longer than the outline limit and passes a busy but real logo', async () => {
+    const circles = (count: number) =>
+      Array.from({ length: count }, (_, i) => `<circle cx="${i * 3}" cy="${(i * 7) % 100}" r="1"/>`).join('');
+    await expect(svgToVectorData(svg(circles(600)))).resolves.toMatch(/^\[\[\[/);
+    // 3,000 circles of 21 points stay within the element count but not within the outline text.
+    await expect(svgToVectorData(svg(circles(3000)))).rejects.toThrow(svgTooComplexMessage);
+  });
+
+  it.each([
+    ['a bare ampersand in a title', '<title>Salt & Pepper</title><rect width="10" height="10"/><rect x="20" width="10" height="10"/>'],
+    ['an undeclared prefix', '<rect width="10" height="10"/><use href="#a" inkscape:label="x"/><rect x="20" width="10" height="10"/>'],
+    ['an unclosed element', '<g><rect width="10" height="10"/>'],
+  ])('refuses a file with %s instead of keeping part of it', async (_, body) => {
+    await expect(svgToVectorData(svg(body))).rejects.toThrow(svgUnreadableMessage);
+  });
+
+  it.each([
+    ['an overflowing line coordinate', 'M0 0L1e999 20L40 40L0 40Z'],
+    ['an overflowing move', 'M0 0H40V40H0Z M1e999 0L10 10L5 20Z'],
+  ])('drops non-finite points left by %s and keeps the rest', async (_, d) => {
+    const text = await svgToVectorData(svg(`<path d="${d}"/><rect x="50" y="0" width="10" height="10"/>`));
+    expect(text).not.toMatch(/null/);
+    const contours: OutlineContour[] = JSON.parse(text);
+    expect(contours.length).toBeGreaterThan(0);
+    for (const point of contours.flat()) {
+      expect(Number.isFinite(point[0]) && Number.isFinite(point[1])).toBe(true);
+      expect(Math.max(Math.abs(point[0]), Math.abs(point[1]))).toBeLessThanOrEqual(0.5);
+    }
+  });
+
+  it('refuses a file whose only shape is nothing but non-finite points', async () => {
+    await expect(svgToVectorData(svg('<path d="M1e999 0L2e999 10L3e999 0Z"/>'))).rejects.toThrow(svgNoFilledPathsMessage);
+  });
+});
+
+describe('svgToVectorData: content a browser never shows', () => {
+  const mark = '<rect x="10" y="10" width="20" height="10"/>';
+  const markOnly = async () => contoursOf(mark);
+
+  it.each([
+    ['a display attribute of none', '<rect x="0" y="0" width="100" height="100" display="none"/>'],
+    ['display:none in the style', '<g style="fill:red; display: none"><rect x="0" y="0" width="100" height="100"/></g>'],
+    ['a mask outside defs', '<mask id="m"><rect x="0" y="0" width="100" height="100" fill="white"/></mask>'],
+    ['a clipPath outside defs', '<clipPath id="c"><rect x="-50" y="-50" width="200" height="200"/></clipPath>'],
+    ['a marker', '<marker id="k"><path d="M0 0L90 0L0 90Z"/></marker>'],
+    ['a pattern', '<pattern id="p" width="100" height="100"><circle cx="80" cy="80" r="20"/></pattern>'],
+    ['a symbol nobody uses', '<symbol id="s"><rect x="0" y="0" width="100" height="100"/></symbol>'],
+  ])('leaves out %s, which would otherwise rescale or hole the mark', async (_, hidden) => {
+    expect(await contoursOf(hidden + mark)).toEqual(await markOnly());
+    expect(await contoursOf(mark + hidden)).toEqual(await markOnly());
+  });
+
+  it('still draws a symbol where a use refers to it', async () => {
+    const contours = await contoursOf('<symbol id="s"><rect width="10" height="10"/></symbol><use xlink:href="#s" x="30"/>' + mark);
+    expect(contours).toHaveLength(2);
+  });
+
+  it('does not draw what a mask or clip path holds, even through a reference', async () => {
+    const contours = await contoursOf('<defs><clipPath id="c"><rect id="r" width="100" height="100"/></clipPath></defs><use xlink:href="#r"/>' + mark);
+    expect(contours).toEqual(await markOnly());
+  });
+});
