@@ -129,8 +129,11 @@ export class PreviewStage {
   /** Replaces the model with one built from the result and frames it. */
   show(source: PreviewSource, accentColor: string): void {
     if (this.disposed) return;
-    releaseModel(this.model);
     const mesh = buildPreviewMesh(source, accentColor);
+    // Prepare the new materials while the old model still holds their shader programs: the
+    // programs are shared then, instead of being dropped with the old materials and rebuilt.
+    this.renderer.compile(mesh, this.camera, this.scene);
+    releaseModel(this.model);
     this.model.add(mesh);
 
     const framing = frameModel(meshBounds(mesh));
@@ -138,6 +141,11 @@ export class PreviewStage {
     this.grid.position.y = framing.gridHeight;
     this.shadowFloor.position.y = framing.shadowFloorHeight;
     const { center, cameraPosition } = framing;
+    // Let an orbit still coasting from the user's last drag run out here, so that it cannot
+    // carry the new framing away over the next frames.
+    this.controls.enableDamping = false;
+    this.controls.update();
+    this.controls.enableDamping = true;
     this.camera.position.set(cameraPosition.x, cameraPosition.y, cameraPosition.z);
     this.camera.lookAt(center.x, center.y, center.z);
     this.controls.target.set(center.x, center.y, center.z);

@@ -1,0 +1,67 @@
+// Results built by hand for the viewport's browser tests: a UV sphere whose equator rows are
+// detail and whose front cap is marking, with the material list optionally made to mismatch.
+import type { PreviewSource } from '../preview-model';
+
+export interface FixtureSpec {
+  radius: number;
+  /** Moves the whole sphere, to check that framing follows the box centre. */
+  offset?: [number, number, number];
+  rows?: number;
+  columns?: number;
+  color?: string;
+  detailColor?: string;
+  markingColor?: string;
+  colorMode?: string;
+  /** Half the height of the detail band around the equator, as a share of the radius. */
+  band?: number;
+  /** Gives a front cap of marking triangles. */
+  marking?: boolean;
+  /** Drops the last material entry, so the list no longer has one entry per triangle. */
+  mismatch?: boolean;
+}
+
+export function sphereFixture(spec: FixtureSpec): PreviewSource {
+  const rows = spec.rows ?? 48;
+  const columns = spec.columns ?? 96;
+  const [ox, oy, oz] = spec.offset ?? [0, 0, 0];
+  const r = spec.radius;
+  const band = spec.band ?? 0.12;
+  const vertexCount = (rows + 1) * (columns + 1);
+  const positions = new Float32Array(vertexCount * 3);
+  const normals = new Float32Array(vertexCount * 3);
+  for (let i = 0; i <= rows; i += 1) {
+    const polar = (Math.PI * i) / rows;
+    for (let j = 0; j <= columns; j += 1) {
+      const azimuth = (2 * Math.PI * j) / columns;
+      const n = [Math.sin(polar) * Math.sin(azimuth), Math.cos(polar), Math.sin(polar) * Math.cos(azimuth)];
+      const v = (i * (columns + 1) + j) * 3;
+      normals.set(n, v);
+      positions.set([ox + r * n[0], oy + r * n[1], oz + r * n[2]], v);
+    }
+  }
+  const indices: number[] = [];
+  const materials: number[] = [];
+  for (let i = 0; i < rows; i += 1) {
+    const y = Math.cos((Math.PI * (i + 0.5)) / rows);
+    for (let j = 0; j < columns; j += 1) {
+      const a = i * (columns + 1) + j;
+      const b = a + columns + 1;
+      const azimuth = (2 * Math.PI * (j + 0.5)) / columns;
+      const facing = Math.sin((Math.PI * (i + 0.5)) / rows) * Math.cos(azimuth - 0.7);
+      const material = Math.abs(y) < band ? 1 : spec.marking && y > 0.3 && y < 0.7 && facing > 0.6 ? 2 : 0;
+      indices.push(a, b, a + 1, a + 1, b, b + 1);
+      materials.push(material, material);
+    }
+  }
+  const triangleMaterials = Uint8Array.from(spec.mismatch ? materials.slice(0, -1) : materials);
+  return {
+    previewPositions: positions,
+    previewNormals: normals,
+    previewIndices: Uint32Array.from(indices),
+    previewTriangleMaterials: triangleMaterials,
+    color: spec.color ?? '',
+    detailColor: spec.detailColor ?? '',
+    markingColor: spec.markingColor ?? '',
+    colorMode: spec.colorMode ?? 'multi',
+  };
+}

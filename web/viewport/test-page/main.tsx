@@ -1,0 +1,147 @@
+// Test page for the preview viewport. The browser tests drive it through `window.viewportTest`:
+// they hand it a result (built here from a fixture, or by the real kernel in a worker), then
+// read the stage's camera, floor, materials and GPU counters and take screenshots.
+// Results reach the viewport only through `present`, so a source that asks the generation
+// client for a template's real build slots in beside the two below.
+import { StrictMode, useRef, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { flushSync } from 'react-dom';
+import { PreviewViewport, type PreviewViewportHandle } from '../PreviewViewport';
+import type { PreviewSource } from '../preview-model';
+import type { PreviewStage } from '../preview-stage';
+import { sphereFixture, type FixtureSpec } from './fixtures';
+import { buildInWorker, type KernelBallSpec } from './kernel-source';
+
+export interface StageSummary {
+  camera: [number, number, number];
+  target: [number, number, number];
+  distance: number;
+  gridHeight: number;
+  shadowFloorHeight: number;
+  meshes: number;
+  groups: Array<[number, number, number]>;
+  materialColors: string[];
+  memory: { geometries: number; textures: number };
+  programs: number;
+  surface: [number, number];
+  pixelRatio: number;
+}
+
+interface PageState {
+  ball: PreviewSource | null;
+  accentColor: string;
+  mounted: boolean;
+}
+
+const stageElement = document.getElementById('stage')!;
+let stage: PreviewStage | null = null;
+let handle: PreviewViewportHandle | null = null;
+let setPageState: (update: (state: PageState) => PageState) => void = () => {};
+let lastBuilt: PreviewSource | null = null;
+
+function Page() {
+  const [state, setState] = useState<PageState>({ ball: null, accentColor: '#7fa84f', mounted: true });
+  const handleRef = useRef<PreviewViewportHandle>(null);
+  setPageState = setState;
+  if (!state.mounted) return null;
+  return (
+    <PreviewViewport
+      ball={state.ball}
+      accentColor={state.accentColor}
+      ref={(value) => {
+        handleRef.current = value;
+        handle = value;
+      }}
+      onStage={(value) => (stage = value)}
+    />
+  );
+}
+
+function nextFrames(count = 2): Promise<void> {
+  return new Promise((done) => {
+    const step = (left: number) => (left === 0 ? done() : requestAnimationFrame(() => step(left - 1)));
+    step(count);
+  });
+}
+
+function update(change: (state: PageState) => PageState): Promise<void> {
+  flushSync(() => setPageState(change));
+  return nextFrames();
+}
+
+function summary(): StageSummary {
+  if (!stage) throw new Error('The viewport is not mounted.');
+  const { camera, controls, renderer } = stage;
+  const mesh = stage.model.children[0] as import('three').Mesh | undefined;
+  const materials = mesh ? (mesh.material as import('three').MeshStandardMaterial[]) : [];
+  return {
+    camera: camera.position.toArray() as [number, number, number],
+    target: controls.target.toArray() as [number, number, number],
+    distance: camera.position.distanceTo(controls.target),
+    gridHeight: stage.grid.position.y,
+    shadowFloorHeight: stage.shadowFloor.position.y,
+    meshes: stage.model.children.length,
+    groups: mesh ? mesh.geometry.groups.map((g) => [g.start, g.count, g.materialIndex ?? 0]) : [],
+    materialColors: materials.map((m) => `#${m.color.getHexString()}`),
+    memory: { ...renderer.info.memory },
+    programs: renderer.info.programs?.length ?? 0,
+    surface: [renderer.domElement.width, renderer.domElement.height],
+    pixelRatio: renderer.getPixelRatio(),
+  };
+}
+
+/** Shows a result as the stage would hand it over: a new result object each time. */
+async function present(ball: PreviewSource): Promise<StageSummary> {
+  lastBuilt = ball;
+  await update((state) => ({ ...state, ball }));
+  return summary();
+}
+
+const api = {
+  summary,
+  showFixture: (spec: FixtureSpec) => present(sphereFixture(spec)),
+  showKernelBall: async (spec: KernelBallSpec) => present(await buildInWorker(spec)),
+  /** Shows the last result again as a fresh object, as a rebuild with equal output would. */
+  showAgain: () => present({ ...lastBuilt! }),
+  setAccent: async (accentColor: string) => {
+    await update((state) => ({ ...state, accentColor }));
+    return summary();
+  },
+  setStageSize: async (width: number, height: number) => {
+    stageElement.style.width = `${width}px`;
+    stageElement.style.height = `${height}px`;
+    await new Promise((done) => setTimeout(done, 50));
+    await nextFrames();
+    return summary();
+  },
+  setMounted: (mounted: boolean) => update((state) => ({ ...state, mounted })),
+  mounted: () => stage !== null,
+  capture: () => handle?.captureThumbnail() ?? null,
+  /** Re-encodes an image data URL losslessly as PNG, with its decoded size. */
+  inspectImage: async (url: string) => {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    canvas.getContext('2d')!.drawImage(image, 0, 0);
+    return { width: canvas.width, height: canvas.height, png: canvas.toDataURL('image/png') };
+  },
+  frames: nextFrames,
+};
+
+declare global {
+  interface Window {
+    viewportTest: typeof api;
+  }
+}
+
+stageElement.style.width = `${window.innerWidth}px`;
+stageElement.style.height = `${window.innerHeight}px`;
+createRoot(stageElement).render(
+  <StrictMode>
+    <Page />
+  </StrictMode>,
+);
+window.viewportTest = api;
