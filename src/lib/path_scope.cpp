@@ -1,0 +1,215 @@
+#include "path_scope.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+namespace brivel::shell {
+
+namespace {
+
+std::vector<std::string_view> componentsOf(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// "*" matches any run of characters; a name beginning with "." is matched only by a pattern that
+// begins with "." itself.
+bool globMatches(std::string_view glob, std::string_view name) {
+  if (!name.empty() && name.front() == '.' && (glob.empty() || glob.front() != '.')) return false;
+  std::size_t g = 0, n = 0, starG = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (g < glob.size() && glob[g] == '*') {
+      starG = g++;
+      starN = n;
+    } else if (g < glob.size() && glob[g] == name[n]) {
+      ++g;
+      ++n;
+    } else if (starG != std::string_view::npos) {
+      g = starG + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (g < glob.size() && glob[g] == '*') ++g;
+  return g == glob.size();
+}
+
+struct PatternPart {
+  enum Kind { Literal, Glob, AnyComponents } kind;
+  std::string_view text;
+};
+
+bool matchParts(const std::vector<PatternPart>& pattern, std::size_t p, const std::vector<std::string_view>& path,
+                std::size_t i) {
+  if (p == pattern.size()) return i == path.size();
+  const PatternPart& part = pattern[p];
+  switch (part.kind) {
+    case PatternPart::Literal:
+      return i < path.size() && path[i] == part.text && matchParts(pattern, p + 1, path, i + 1);
+    case PatternPart::Glob:
+      return i < path.size() && globMatches(part.text, path[i]) && matchParts(pattern, p + 1, path, i + 1);
+    case PatternPart::AnyComponents:
+      for (std::size_t k = i;; ++k) {
+        if (matchParts(pattern, p + 1, path, k)) return true;
+        if (k == path.size() || path[k].front() == '.') return false;
+      }
+  }
+  return false;
+}
+
+std::string joinPath(const std::string& folder, std::string_view rest) {
+  if (rest.empty()) return folder;
+  if (folder == "/") return "/" + std::string(rest);
+  return folder + "/" + std::string(rest);
+}
+
+std::optional<std::string> realPathOf(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::optional<std::string> normalizeAbsolutePath(std::string_view path, bool* trailingSlash) {
+  if (trailingSlash) *trailingSlash = false;
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::string_view> kept;
+  for (std::string_view part : componentsOf(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  if (trailingSlash) *trailingSlash = path.size() > 1 && path.back() == '/' && !kept.empty();
+  std::string out;
+  for (std::string_view part : kept) {
+    out.push_back('/');
+    out.append(part);
+  }
+  return out.empty() ? "/" : out;
+}
+
+bool pathMatchesPattern(std::string_view normalizedPath, std::string_view pattern, std::string_view home) {
+  std::vector<PatternPart> parts;
+  std::string_view rest = pattern;
+  if (rest.starts_with("$HOME")) {
+    const auto homeParts = componentsOf(home);
+    if (home.empty() || home.front() != '/' || homeParts.empty()) return false;
+    for (std::string_view part : homeParts) {
+      if (part == "." || part == "..") return false;
+      parts.push_back({PatternPart::Literal, part});
+    }
+    rest.remove_prefix(5);
+    if (!rest.empty() && rest.front() != '/') return false;
+  } else if (rest.empty() || rest.front() != '/') {
+    return false;  // other variables are unknown here and match nothing
+  }
+  for (std::string_view part : componentsOf(rest)) {
+    if (part == "**") parts.push_back({PatternPart::AnyComponents, part});
+    else if (part.find('*') != std::string_view::npos) parts.push_back({PatternPart::Glob, part});
+    else parts.push_back({PatternPart::Literal, part});
+  }
+  return matchParts(parts, 0, componentsOf(normalizedPath), 0);
+}
+
+std::optional<std::string> realLocationOf(const std::string& normalizedPath) {
+  std::string current = normalizedPath;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) == 0) {
+      if (!S_ISLNK(info.st_mode)) return realPathOf(current);
+      std::string target(PATH_MAX, '\0');
+      const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+      if (length < 0) return std::nullopt;
+      target.resize(static_cast<std::size_t>(length));
+      if (target.empty() || target.front() != '/') target = joinPath(parentOf(current), target);
+      auto next = normalizeAbsolutePath(target);
+      if (!next) return std::nullopt;
+      current = *next;
+      continue;
+    }
+    // Not there (yet): the nearest existing folder decides where the file would be created.
+    std::string folder = parentOf(current);
+    std::string tail = current.substr(folder == "/" ? 1 : folder.size() + 1);
+    for (;;) {
+      if (auto real = realPathOf(folder)) return joinPath(*real, tail);
+      if (folder == "/") return std::nullopt;
+      const std::string up = parentOf(folder);
+      tail = folder.substr(up == "/" ? 1 : up.size() + 1) + "/" + tail;
+      folder = up;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string forbiddenPathMessage(std::string_view path) {
+  std::string message = "forbidden path: ";
+  message.append(path);
+  return message;
+}
+
+void AllowedFiles::add(std::string_view absolutePath) {
+  auto normalized = normalizeAbsolutePath(absolutePath);
+  if (!normalized || *normalized == "/") return;
+  std::lock_guard lock(mutex_);
+  files_.insert(*normalized);
+}
+
+bool AllowedFiles::contains(std::string_view normalizedPath) const {
+  std::lock_guard lock(mutex_);
+  return files_.contains(normalizedPath);
+}
+
+FsScope::FsScope(PathScopePatterns patterns, std::string homeFolder, const AllowedFiles* picked)
+    : patterns_(std::move(patterns)), picked_(picked) {
+  if (auto normalized = normalizeAbsolutePath(homeFolder); normalized && *normalized != "/") {
+    home_ = *normalized;
+    realHome_ = realPathOf(home_).value_or(home_);
+  }
+}
+
+bool FsScope::scopeAllows(std::string_view normalizedPath) const {
+  if (home_.empty()) return false;
+  const auto matchesAny = [&](const std::vector<std::string>& list) {
+    for (const std::string& pattern : list) {
+      if (pathMatchesPattern(normalizedPath, pattern, home_)) return true;
+      if (realHome_ != home_ && pathMatchesPattern(normalizedPath, pattern, realHome_)) return true;
+    }
+    return false;
+  };
+  return !matchesAny(patterns_.deny) && matchesAny(patterns_.allow);
+}
+
+std::variant<WriteTarget, std::string> FsScope::checkWrite(std::string_view path) const {
+  bool trailingSlash = false;
+  const auto normalized = normalizeAbsolutePath(path, &trailingSlash);
+  if (!normalized) return forbiddenPathMessage(path);
+  const std::string suffix = trailingSlash ? "/" : "";
+  if (picked_ && picked_->contains(*normalized)) return WriteTarget{*normalized + suffix, true};
+  if (!scopeAllows(*normalized)) return forbiddenPathMessage(path);
+  const auto real = realLocationOf(*normalized);
+  if (!real || !scopeAllows(*real)) return forbiddenPathMessage(path);
+  return WriteTarget{*real + suffix, false};
+}
+
+}  // namespace brivel::shell

@@ -1,0 +1,32 @@
+// Objects the page holds by number (open files), closed by "plugin:resources|close".
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace brivel::shell {
+
+class Resource {
+ public:
+  virtual ~Resource() = default;
+  // Releases what the resource holds; the error text of a failed release, or absent.
+  virtual std::optional<std::string> close() = 0;
+};
+
+class ResourceTable {
+ public:
+  std::uint32_t add(std::shared_ptr<Resource> resource);
+  std::shared_ptr<Resource> get(std::uint32_t id) const;
+  std::shared_ptr<Resource> take(std::uint32_t id);
+
+ private:
+  mutable std::mutex mutex_;
+  std::uint32_t next_ = 1;
+  std::map<std::uint32_t, std::shared_ptr<Resource>> resources_;
+};
+
+}  // namespace brivel::shell

@@ -1,0 +1,3 @@
+#include "process_entry.h"
+
+int main(int argc, char** argv) { return brivel::processEntry(argc, argv); }
