@@ -8,7 +8,7 @@ import type { CrossSection, Manifold, Vec2 } from 'manifold-3d';
 import type { DesignParameters, MarkingType } from '../web/model/parameters';
 import type { Marking } from '../web/model/markings';
 import type { MeshKernel } from './kernel';
-import { withSolids } from './solids';
+import { withSolids, type SolidScope } from './solids';
 
 export const maxBuiltMarkings = 8;
 export const maxBitmapTextLength = 12;
@@ -44,7 +44,7 @@ export interface MarkingOutline extends OutlineRegion {
  * marking rebuilt from the legacy keys, whose `frameHeight` is left to the placement's default.
  */
 export type MarkingToBuild = Omit<Marking, 'type' | 'frameHeight'> & {
-  type: MarkingType | Marking['type'];
+  type: MarkingType;
   frameHeight?: number;
 };
 
@@ -334,20 +334,24 @@ export function markingRefineLength(radius: number): number {
   return Math.max(minimumRefineLength, Math.min(0.85, radius / 55));
 }
 
-function outlineSection(kernel: MeshKernel, outline: readonly Contour[] | OutlineRegion, track: <T extends CrossSection>(section: T) => T): CrossSection {
-  const region: OutlineRegion = Array.isArray(outline) ? { contours: outline as Contour[] } : (outline as OutlineRegion);
+/** The region of an outline as one kernel cross-section, tracked for release by the caller's scope. */
+function outlineSection(kernel: MeshKernel, outline: readonly Contour[] | OutlineRegion, scope: SolidScope): CrossSection {
+  const region: OutlineRegion = Array.isArray(outline)
+    ? { contours: outline as Contour[] }
+    : (outline as OutlineRegion);
   const groups = region.groups?.filter((group) => group.length > 0) ?? [];
-  if (groups.length === 0) return track(new kernel.CrossSection(region.contours, 'EvenOdd'));
-  const sections = groups.map((group) =>
-    track(new kernel.CrossSection(group.map((index) => region.contours[index]).filter(Boolean), 'EvenOdd')),
+  if (groups.length === 0) return scope.track(new kernel.CrossSection(region.contours, 'EvenOdd'));
+  const glyphs = groups.map((group) =>
+    scope.track(new kernel.CrossSection(group.map((index) => region.contours[index]).filter(Boolean), 'EvenOdd')),
   );
-  return track(kernel.CrossSection.union(sections));
+  return scope.track(kernel.CrossSection.union(glyphs));
 }
 
 /**
  * A prism of the outline centred on z = 0, its bottom face the outline at full size and its top
  * scaled by `topScale`, refined to edges of about `refineLength` so that it can be bent afterwards.
- * The solid belongs to the caller.
+ * Given a `MarkingOutline` (any `OutlineRegion`) it keeps the outline's glyph grouping; a plain
+ * contour list is filled by one even-odd rule. The solid belongs to the caller.
  */
 export function extrudeOutline(
   kernel: MeshKernel,
@@ -357,7 +361,7 @@ export function extrudeOutline(
   topScale: readonly [number, number] = [1, 1],
 ): Manifold {
   return withSolids((scope) => {
-    const section = outlineSection(kernel, outline, (object) => scope.track(object));
+    const section = outlineSection(kernel, outline, scope);
     const prism = scope.track(
       kernel.Manifold.extrude(section, Math.max(minimumPrismHeight, height), 0, 0, [topScale[0], topScale[1]], true),
     );

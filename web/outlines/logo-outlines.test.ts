@@ -197,6 +197,11 @@ describe('svgToVectorData: content a browser never shows', () => {
     expect(await contoursOf(mark + hidden)).toEqual(await markOnly());
   });
 
+  it('draws nothing of an SVG whose root is hidden', async () => {
+    const hidden = file(`<svg xmlns="http://www.w3.org/2000/svg" display="none">${mark}</svg>`);
+    await expect(svgToVectorData(hidden)).rejects.toThrow(svgNoFilledPathsMessage);
+  });
+
   it('still draws a symbol where a use refers to it', async () => {
     const contours = await contoursOf('<symbol id="s"><rect width="10" height="10"/></symbol><use xlink:href="#s" x="30"/>' + mark);
     expect(contours).toHaveLength(2);

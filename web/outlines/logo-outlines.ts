@@ -71,6 +71,7 @@ function isDisplayNone(element: Element): boolean {
  */
 export function removeInvisibleContent(document: XMLDocument): void {
   const root = document.documentElement;
+  if (isDisplayNone(root)) root.replaceChildren();
   for (const element of allElements(root)) {
     if (element === root || !element.isConnected) continue;
     const name = element.localName;

@@ -1,0 +1,253 @@
+// The outline modules in a real browser: fonts served as built assets, the platform's image decoder
+// and canvas for raster logos, and the browser's own XML parser for SVG logos.
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { build } from 'vite';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, serveFolder, type StaticServer } from '../testing/browser';
+import { glyphsToVectorData } from './text-outlines';
+import { testFont } from './test-fonts';
+import type { OutlineFont } from './fonts';
+
+type PageOutlines = typeof import('./index') & { pairKerning: typeof import('./kerning').pairKerning };
+declare global {
+  interface Window {
+    outlines: PageOutlines;
+  }
+}
+
+let folder: string;
+let server: StaticServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  folder = mkdtempSync(join(tmpdir(), 'outline-page-'));
+  await build({
+    configFile: resolve(process.cwd(), 'web/outlines/test-page/vite.config.ts'),
+    build: { outDir: folder },
+    logLevel: 'warn',
+  });
+  server = await serveFolder(folder);
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  await page.goto(server.url + '/');
+  await page.waitForSelector('body[data-ready="true"]', { state: 'attached' });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+  if (folder) rmSync(folder, { recursive: true, force: true });
+});
+
+describe('marking fonts served with the page', () => {
+  it('emits the three WOFF files as hashed assets', () => {
+    const assets = readdirSync(join(folder, 'assets')).filter((name) => name.endsWith('.woff'));
+    expect(assets.map((name) => name.replace(/-[\w-]{8}\.woff$/, '')).sort()).toEqual([
+      'inter-latin-600-normal',
+      'nunito-latin-700-normal',
+      'space-mono-latin-700-normal',
+    ]);
+  });
+
+  it.each(['modern', 'rounded', 'technical'] as OutlineFont[])(
+    'builds the same %s outlines in the page as from the installed file',
+    async (key) => {
+      const inPage = await page.evaluate(([font]) => window.outlines.textToVectorData('Brivel 42', font), [key] as const);
+      expect(inPage).toBe(glyphsToVectorData('Brivel 42', testFont(key)));
+    },
+  );
+
+  it('kerns Inter as the browser\u2019s own text shaper does', async () => {
+    const pairs = ['AT', 'AV', 'To', 'Ty', 'LT', 'Wa', 'HH', 'r.', 'F,'];
+    const result = await page.evaluate(async (list) => {
+      const { markingFonts, loadOutlineFont, pairKerning } = window.outlines;
+      const face = new FontFace('OutlineInter', `url(${markingFonts.modern.url})`);
+      document.fonts.add(await face.load());
+      const font = await loadOutlineFont('modern');
+      const context = document.createElement('canvas').getContext('2d')!;
+      // At one pixel per font unit a measured width is the sum of advances and kerning in units.
+      context.font = `${font.unitsPerEm}px OutlineInter`;
+      context.fontKerning = 'normal';
+      return list.map((pair) => ({
+        pair,
+        shaper:
+          context.measureText(pair).width - context.measureText(pair[0]).width - context.measureText(pair[1]).width,
+        ours: pairKerning(font, font.charToGlyph(pair[0]), font.charToGlyph(pair[1])),
+      }));
+    }, pairs);
+    for (const { pair, shaper, ours } of result) expect(ours, pair).toBeCloseTo(shaper, 3);
+    expect(result.filter((r) => r.ours !== 0).length).toBeGreaterThan(5);
+  });
+});
+
+interface LogoResult {
+  mask?: string;
+  name?: string;
+  error?: string;
+  revoked: number;
+  created: number;
+}
+
+/**
+ * Draws a test image in the page, encodes it in the given format and prepares it as a logo. `draw`
+ * is the body of a function of (context, width, height).
+ */
+async function prepareDrawn(width: number, height: number, type: string, draw: string): Promise<LogoResult> {
+  return page.evaluate(
+    async ({ width, height, type, draw }) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      const context = canvas.getContext('2d')!;
+      new Function('context', 'width', 'height', draw)(context, width, height);
+      const blob = await new Promise<Blob>((done) => canvas.toBlob((b) => done(b!), type, 1));
+      const file = new File([blob], `logo.${type.split('/')[1]}`, { type });
+      let created = 0;
+      let revoked = 0;
+      const create = URL.createObjectURL;
+      const revoke = URL.revokeObjectURL;
+      URL.createObjectURL = (object) => ((created += 1), create(object));
+      URL.revokeObjectURL = (url) => ((revoked += 1), revoke(url));
+      try {
+        const logo = await window.outlines.rasterizeLogo(file);
+        return { ...logo, created, revoked };
+      } catch (error) {
+        return { error: (error as Error).message, created, revoked };
+      } finally {
+        URL.createObjectURL = create;
+        URL.revokeObjectURL = revoke;
+      }
+    },
+    { width, height, type, draw },
+  );
+}
+
+const rows = (mask: string) => mask.split('/');
+const inked = (mask: string) => [...mask].filter((c) => c === '1').length;
+
+describe('rasterizeLogo with the platform decoder and canvas', () => {
+  it('a PNG with a transparent background: every covered pixel of the shape, whatever its colour', async () => {
+    const logo = await prepareDrawn(
+      200,
+      200,
+      'image/png',
+      "context.fillStyle = '#ffe000'; context.fillRect(50, 50, 100, 100);",
+    );
+    expect(logo.error).toBeUndefined();
+    expect(logo.name).toBe('logo.png');
+    expect(logo.mask).toHaveLength(4159);
+    // 100 of 200 pixels become 31 of 62 cells, from cell 16.5 to 47.5; the soft edges fall either way.
+    expect(inked(logo.mask!)).toBeGreaterThanOrEqual(30 * 30);
+    expect(inked(logo.mask!)).toBeLessThanOrEqual(32 * 32);
+    expect(rows(logo.mask!)[32][32]).toBe('1');
+    expect(rows(logo.mask!)[5][5]).toBe('0');
+    expect(logo.revoked).toBe(logo.created);
+  });
+
+  it('a square JPEG with a dark shape on white: only the dark pixels, never the margin', async () => {
+    const logo = await prepareDrawn(
+      300,
+      300,
+      'image/jpeg',
+      "context.fillStyle = '#fff'; context.fillRect(0, 0, width, height); context.fillStyle = '#111'; context.fillRect(0, 0, 150, 300);",
+    );
+    const mask = rows(logo.mask!);
+    expect(mask[0]).toBe('0'.repeat(64));
+    expect(mask.every((row) => row[0] === '0' && row[63] === '0')).toBe(true);
+    expect(mask[32].slice(1, 31)).toBe('1'.repeat(30));
+    expect(mask[32].slice(33, 63)).toBe('0'.repeat(30));
+  });
+
+  it.each([
+    ['wide', 400, 100],
+    ['tall', 100, 400],
+  ])('a %s opaque JPEG prints its dark part, not its whole rectangle', async (_, width, height) => {
+    const logo = await prepareDrawn(
+      width,
+      height,
+      'image/jpeg',
+      "context.fillStyle = '#fff'; context.fillRect(0, 0, width, height); context.fillStyle = '#000'; context.fillRect(0, 0, width / 4, height / 4);",
+    );
+    const count = inked(logo.mask!);
+    const rect = width > height ? 62 * 15.5 : 15.5 * 62;
+    expect(count).toBeGreaterThan(0);
+    expect(count).toBeLessThan(rect / 8);
+  });
+
+  it('a fully transparent image gives only "0"', async () => {
+    const logo = await prepareDrawn(64, 64, 'image/png', '');
+    expect(logo.mask).toBe(Array.from({ length: 64 }, () => '0'.repeat(64)).join('/'));
+  });
+
+  it.each([
+    ['a 1 × 1 image over the whole 62-cell square', 1, 1, 62, 62],
+    ['a 1000 × 1 image 62 cells wide and 1 high', 1000, 1, 62, 1],
+  ])('draws %s', async (_, width, height, wide, high) => {
+    const logo = await prepareDrawn(width, height, 'image/png', "context.fillStyle = '#000'; context.fillRect(0, 0, width, height);");
+    const mask = rows(logo.mask!);
+    const inkedRows = mask.filter((row) => row.includes('1'));
+    expect(inkedRows).toHaveLength(high);
+    expect(Math.max(...inkedRows.map((row) => [...row].filter((c) => c === '1').length))).toBe(wide);
+  });
+
+  it('refuses a file the platform cannot decode and releases its address', async () => {
+    const result = await page.evaluate(async () => {
+      let revoked = 0;
+      const revoke = URL.revokeObjectURL;
+      URL.revokeObjectURL = (url) => ((revoked += 1), revoke(url));
+      try {
+        await window.outlines.rasterizeLogo(new File(['not an image'], 'notes.png', { type: 'image/png' }));
+        return { error: '', revoked };
+      } catch (error) {
+        return { error: (error as Error).message, revoked };
+      } finally {
+        URL.revokeObjectURL = revoke;
+      }
+    });
+    expect(result).toEqual({ error: 'Use a PNG, JPG, WebP, or SVG logo file.', revoked: 1 });
+  });
+});
+
+describe('svgToVectorData with the browser\u2019s XML parser', () => {
+  async function prepare(markup: string): Promise<{ data?: string; error?: string }> {
+    return page.evaluate(async (text) => {
+      try {
+        return { data: await window.outlines.svgToVectorData(new File([text], 'LOGO.SVG')) };
+      } catch (error) {
+        return { error: (error as Error).message };
+      }
+    }, markup);
+  }
+  const open = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">';
+
+  it('reads filled shapes, holes by the even-odd rule included', async () => {
+    const { data } = await prepare(`${open}<path fill-rule="evenodd" d="M0 0H40V40H0Z M10 10H30V30H10Z"/></svg>`);
+    expect(JSON.parse(data!)).toHaveLength(2);
+  });
+
+  it.each([
+    ['a bare ampersand', `${open}<title>A & B</title><rect width="9" height="9"/><rect x="20" width="9" height="9"/></svg>`],
+    ['an undeclared prefix', `${open}<rect width="9" height="9"/><rect xlink:href="#a" width="9" height="9"/></svg>`],
+  ])('refuses a file with %s', async (_, markup) => {
+    expect(await prepare(markup)).toEqual({ error: 'This SVG file has an XML error and cannot be read.' });
+  });
+
+  it('leaves out hidden layers and full-frame masks', async () => {
+    const { data } = await prepare(
+      `${open}<mask id="m"><rect width="100" height="100" fill="#fff"/></mask><g style="display:none"><rect width="100" height="100"/></g><rect x="10" y="10" width="20" height="10" mask="url(#m)"/></svg>`,
+    );
+    expect(JSON.parse(data!)).toEqual([
+      [
+        [-0.5, 0.25],
+        [0.5, 0.25],
+        [0.5, -0.25],
+        [-0.5, -0.25],
+        [-0.5, 0.25],
+      ],
+    ]);
+  });
+});
