@@ -1,0 +1,269 @@
+/**
+ * Saved projects and the appearance settings in the web view's local storage.
+ *
+ * A plain module over the `Storage` interface: every operation takes the
+ * storage to use (the page's `localStorage` when none is given) and keeps no
+ * state between calls. The caller holds the loaded list and passes it back.
+ *
+ * Stored data is read defensively, and nothing stored is lost by a write:
+ * an unreadable list is copied to a backup key before it is first replaced,
+ * and stored entries the studio cannot show are written back with every save.
+ */
+import { createId } from '../model/ids';
+import { toStoredParameters, upgradeStoredParameters } from '../model/normalize';
+import type { DesignParameters } from '../model/parameters';
+
+/** The project list: one JSON array of project records, newest first. */
+export const projectsKey = 'brivel.projects.v2';
+/** The older project list; read only for the one-time migration. */
+export const olderProjectsKey = 'brivel.projects.v1';
+/** Any non-empty text here means the older list has been migrated. */
+export const migrationMarkerKey = 'brivel.projects.v1.migrated';
+/** The appearance settings: one JSON object. */
+export const appearanceKey = 'brivel.appearance.v1';
+/**
+ * A project list that could not be read is kept under this prefix followed by
+ * the time of the save that replaced it. Nothing ever writes over such a key.
+ */
+export const unreadableProjectsKeyPrefix = `${projectsKey}.unreadable.`;
+
+export const untitledProjectName = 'Untitled ball';
+
+/** One saved design. */
+export interface ProjectRecord {
+  id: string;
+  /** Trimmed and never empty. */
+  name: string;
+  parameters: DesignParameters;
+  /** A data URL of an image ("data:image/…"); absent when none was captured. */
+  thumbnail?: string;
+  /** ISO 8601 in UTC with milliseconds, e.g. 2026-01-31T09:05:00.000Z. */
+  createdAt: string;
+  updatedAt: string;
+}
+
+/** The saved projects, newest first. */
+export type ProjectList = ProjectRecord[];
+
+/** The appearance settings: four interface colours and the ball colour of new blank designs. */
+export interface ThemeRecord {
+  interfaceColor: string;
+  textColor: string;
+  mutedTextColor: string;
+  accentColor: string;
+  defaultBallColor: string;
+}
+
+export const defaultTheme: Readonly<ThemeRecord> = Object.freeze({
+  interfaceColor: '#f4f5f2',
+  textColor: '#1c211b',
+  mutedTextColor: '#72786f',
+  accentColor: '#789a4a',
+  defaultBallColor: '#7fa84f',
+});
+
+const themeKeys = Object.keys(defaultTheme) as (keyof ThemeRecord)[];
+
+function pageStorage(): Storage {
+  return globalThis.localStorage;
+}
+
+type StoredEntry = Record<string, unknown>;
+
+function isObject(value: unknown): value is StoredEntry {
+  return typeof value === 'object' && value !== null;
+}
+
+function ownValue(value: unknown, key: string): unknown {
+  return isObject(value) && Object.prototype.hasOwnProperty.call(value, key) ? value[key] : undefined;
+}
+
+/** An entry the studio can show: a record with a text id, a text name and parameters that are an object or array. */
+function isReadableEntry(entry: unknown): entry is StoredEntry {
+  return (
+    isObject(entry) &&
+    !Array.isArray(entry) &&
+    typeof ownValue(entry, 'id') === 'string' &&
+    typeof ownValue(entry, 'name') === 'string' &&
+    isObject(ownValue(entry, 'parameters'))
+  );
+}
+
+/** A stored list that holds nothing: absent, blank or an empty array. */
+function holdsNothing(text: string | null): boolean {
+  if (text === null || text.trim() === '') return true;
+  try {
+    const value: unknown = JSON.parse(text);
+    return Array.isArray(value) && value.length === 0;
+  } catch {
+    return false;
+  }
+}
+
+/** The loaded form of a readable entry: its stored fields, the thumbnail only when it is an image data URL, the design upgraded. */
+function loadEntry(entry: StoredEntry): ProjectRecord {
+  const record: StoredEntry = { ...entry };
+  const thumbnail = record.thumbnail;
+  if (!(typeof thumbnail === 'string' && thumbnail.startsWith('data:image/'))) delete record.thumbnail;
+  record.parameters = upgradeStoredParameters(entry.parameters);
+  return record as unknown as ProjectRecord;
+}
+
+/**
+ * Newest first by comparing the `updatedAt` texts; the sort is stable, and
+ * entries whose stamp is not text follow all others in their stored order.
+ */
+function newestFirst(projects: ProjectList): ProjectList {
+  return [...projects].sort((a, b) => {
+    const x: unknown = a.updatedAt;
+    const y: unknown = b.updatedAt;
+    const xText = typeof x === 'string';
+    const yText = typeof y === 'string';
+    if (!xText || !yText) return xText === yText ? 0 : xText ? -1 : 1;
+    return x < y ? 1 : x > y ? -1 : 0;
+  });
+}
+
+/** The stored list's entries the studio cannot show, and whether the stored text is unreadable as a whole. */
+function inspectStoredList(text: string | null): { hidden: unknown[]; unreadable: boolean } {
+  if (text === null || text.trim() === '') return { hidden: [], unreadable: false };
+  let value: unknown;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return { hidden: [], unreadable: true };
+  }
+  if (!Array.isArray(value)) return { hidden: [], unreadable: true };
+  return { hidden: value.filter((entry) => !isReadableEntry(entry)), unreadable: false };
+}
+
+function listText(projects: ProjectList, hidden: readonly unknown[]): string {
+  const stored = projects.map((project) => ({ ...project, parameters: toStoredParameters(project.parameters) }));
+  return JSON.stringify([...stored, ...hidden]);
+}
+
+/** A backup key that is not in use yet. */
+function freeBackupKey(storage: Storage): string {
+  const base = unreadableProjectsKeyPrefix + new Date().toISOString();
+  let key = base;
+  for (let n = 2; storage.getItem(key) !== null; n += 1) key = `${base}.${n}`;
+  return key;
+}
+
+/**
+ * Writes the list over the stored one. Entries of the stored list that the
+ * studio cannot show are written back after it, unchanged; a stored text that
+ * cannot be read at all is first copied to a backup key. When the storage
+ * refuses the write, it raises and the storage is left as it was.
+ */
+function writeProjectList(storage: Storage, projects: ProjectList): void {
+  const storedText = storage.getItem(projectsKey);
+  const { hidden, unreadable } = inspectStoredList(storedText);
+  const text = listText(projects, hidden);
+  let backupKey: string | undefined;
+  if (unreadable && storedText !== null) {
+    backupKey = freeBackupKey(storage);
+    storage.setItem(backupKey, storedText);
+  }
+  try {
+    storage.setItem(projectsKey, text);
+  } catch (error) {
+    if (backupKey !== undefined) storage.removeItem(backupKey);
+    throw error;
+  }
+}
+
+/**
+ * The saved projects, newest first. Migrates the older list once when the
+ * current one holds nothing. Never fails: a list that cannot be read gives an
+ * empty list, and then nothing is written.
+ */
+export function loadProjects(storage?: Storage): ProjectList {
+  try {
+    const store = storage ?? pageStorage();
+    const currentText = store.getItem(projectsKey);
+    const olderText = store.getItem(olderProjectsKey);
+    const marker = store.getItem(migrationMarkerKey);
+    const migrationDue = holdsNothing(currentText) && !holdsNothing(olderText) && !marker;
+    const text = migrationDue ? (olderText as string) : (currentText ?? '[]');
+    const stored: unknown = JSON.parse(text);
+    if (!Array.isArray(stored)) return [];
+    const projects = newestFirst(stored.filter(isReadableEntry).map(loadEntry));
+    if (migrationDue) {
+      try {
+        store.setItem(projectsKey, listText(projects, stored.filter((entry) => !isReadableEntry(entry))));
+        store.setItem(migrationMarkerKey, new Date().toISOString());
+      } catch {
+        // The older list stays where it is; the projects are shown and the next save stores them.
+      }
+    }
+    return projects;
+  } catch {
+    return [];
+  }
+}
+
+export interface SavedProject {
+  project: ProjectRecord;
+  projects: ProjectList;
+}
+
+/**
+ * Saves the design as a project at the head of the list: as the project with
+ * that id when the list has one (its id, creation time and, unless a new one
+ * is given, thumbnail kept), otherwise as a new project. Writes the whole
+ * list and returns the record and the new list; a refused write raises and
+ * changes neither the storage nor the caller's list.
+ */
+export function saveProject(
+  projects: ProjectList,
+  name: string,
+  parameters: DesignParameters,
+  projectId?: string | null,
+  thumbnail?: string | null,
+  storage?: Storage,
+): SavedProject {
+  const now = new Date().toISOString();
+  const existing = projectId == null ? undefined : projects.find((project) => project.id === projectId);
+  const record = {
+    id: existing ? existing.id : createId('project'),
+    name: name.trim() || untitledProjectName,
+    parameters: { ...parameters },
+  } as ProjectRecord;
+  const picture = thumbnail || existing?.thumbnail;
+  if (picture) record.thumbnail = picture;
+  record.createdAt = existing && typeof existing.createdAt === 'string' ? existing.createdAt : now;
+  record.updatedAt = now;
+  const next = [record, ...projects.filter((project) => project.id !== record.id)];
+  writeProjectList(storage ?? pageStorage(), next);
+  return { project: record, projects: next };
+}
+
+/** The list without the project of that id, written and returned; an unknown id writes the list unchanged. */
+export function deleteProject(projects: ProjectList, projectId: string, storage?: Storage): ProjectList {
+  const next = projects.filter((project) => project.id !== projectId);
+  writeProjectList(storage ?? pageStorage(), next);
+  return next;
+}
+
+/** The stored appearance; each colour that is not text takes its default. Never fails. */
+export function loadTheme(storage?: Storage): ThemeRecord {
+  try {
+    const text = (storage ?? pageStorage()).getItem(appearanceKey);
+    const stored: unknown = text === null ? undefined : JSON.parse(text);
+    if (!stored) return { ...defaultTheme };
+    const theme = {} as ThemeRecord;
+    for (const key of themeKeys) {
+      const value = ownValue(stored, key);
+      theme[key] = typeof value === 'string' ? value : defaultTheme[key];
+    }
+    return theme;
+  } catch {
+    return { ...defaultTheme };
+  }
+}
+
+/** Stores the appearance; a refused write raises. */
+export function saveTheme(theme: ThemeRecord, storage?: Storage): void {
+  (storage ?? pageStorage()).setItem(appearanceKey, JSON.stringify(theme));
+}
