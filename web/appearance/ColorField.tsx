@@ -1,0 +1,18 @@
+export interface ColorFieldProps {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/** A labelled colour input with the colour's code. Every report of the picker is handed on at once. */
+export function ColorField({ label, value, onChange }: ColorFieldProps) {
+  return (
+    <label className="color-field">
+      <span>{label}</span>
+      <span className="color-value">
+        <input type="color" aria-label={label} value={value} onChange={(event) => onChange(event.currentTarget.value)} />
+        <code>{value.toUpperCase()}</code>
+      </span>
+    </label>
+  );
+}
