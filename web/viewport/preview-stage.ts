@@ -6,6 +6,7 @@ import {
   GridHelper,
   Group,
   HemisphereLight,
+  Light,
   Mesh,
   PCFShadowMap,
   PerspectiveCamera,
@@ -169,6 +170,9 @@ export class PreviewStage {
     this.grid.dispose();
     this.shadowFloor.geometry.dispose();
     this.shadowFloor.material.dispose();
+    this.scene.traverse((object) => {
+      if (object instanceof Light) object.dispose();
+    });
     this.renderer.dispose();
     this.renderer.forceContextLoss();
     this.renderer.domElement.remove();

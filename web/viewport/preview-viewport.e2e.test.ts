@@ -122,13 +122,13 @@ describe('preview viewport in the browser', () => {
   });
 
   it.each([
-    { name: 'multicolour', spec: { colorMode: 'multi' }, materials: [body, detail, marking], detailShown: true },
-    { name: 'single colour', spec: { colorMode: 'single' }, materials: [body, body, body], detailShown: false },
-    { name: 'a mismatched material list', spec: { colorMode: 'multi', mismatch: true }, materials: [body, detail, marking], detailShown: false },
-  ])('draws $name', async ({ spec, materials, detailShown }) => {
-    const state = await run('showFixture', { radius: 36, marking: true, ...colors, ...spec });
+    { name: 'multicolour', variant: { colorMode: 'multi' }, materials: [body, detail, marking], detailShown: true },
+    { name: 'single colour', variant: { colorMode: 'single' }, materials: [body, body, body], detailShown: false },
+    { name: 'a mismatched material list', variant: { colorMode: 'multi', mismatch: true }, materials: [body, detail, marking], detailShown: false },
+  ])('draws $name', async ({ variant, materials, detailShown }) => {
+    const state = await run('showFixture', { radius: 36, marking: true, ...colors, ...variant });
     expect(state.materialColors).toEqual(materials);
-    if (spec.mismatch) expect(state.groups).toEqual([[0, 48 * 96 * 6, 0]]);
+    if (variant.mismatch) expect(state.groups).toEqual([[0, 48 * 96 * 6, 0]]);
     else expect(state.groups.length).toBeGreaterThan(3);
 
     const shot = await screenshot();
@@ -184,8 +184,8 @@ describe('preview viewport in the browser', () => {
     await run('showFixture', { radius: 36, ...colors });
     const first = await run('summary');
     for (let i = 0; i < 24; i += 1) {
-      const spec = { radius: 10 + (i % 7) * 15, marking: i % 2 === 0, colorMode: i % 3 === 0 ? 'single' : 'multi', mismatch: i % 5 === 0, ...colors };
-      await run('showFixture', spec);
+      const variant = { radius: 10 + (i % 7) * 15, marking: i % 2 === 0, colorMode: i % 3 === 0 ? 'single' : 'multi', mismatch: i % 5 === 0, ...colors };
+      await run('showFixture', variant);
       if (i % 8 === 0) await run('showKernelBall', { radius: 20 + i, segments: 48, ...colors });
       if (i % 4 === 0) await run('setAccent', i % 8 === 0 ? '#123456' : '#654321');
     }

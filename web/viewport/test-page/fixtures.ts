@@ -2,7 +2,7 @@
 // detail and whose front cap is marking, with the material list optionally made to mismatch.
 import type { PreviewSource } from '../preview-model';
 
-export interface FixtureSpec {
+export interface FixtureOptions {
   radius: number;
   /** Moves the whole sphere, to check that framing follows the box centre. */
   offset?: [number, number, number];
@@ -20,12 +20,12 @@ export interface FixtureSpec {
   mismatch?: boolean;
 }
 
-export function sphereFixture(spec: FixtureSpec): PreviewSource {
-  const rows = spec.rows ?? 48;
-  const columns = spec.columns ?? 96;
-  const [ox, oy, oz] = spec.offset ?? [0, 0, 0];
-  const r = spec.radius;
-  const band = spec.band ?? 0.12;
+export function sphereFixture(options: FixtureOptions): PreviewSource {
+  const rows = options.rows ?? 48;
+  const columns = options.columns ?? 96;
+  const [ox, oy, oz] = options.offset ?? [0, 0, 0];
+  const r = options.radius;
+  const band = options.band ?? 0.12;
   const vertexCount = (rows + 1) * (columns + 1);
   const positions = new Float32Array(vertexCount * 3);
   const normals = new Float32Array(vertexCount * 3);
@@ -48,20 +48,20 @@ export function sphereFixture(spec: FixtureSpec): PreviewSource {
       const b = a + columns + 1;
       const azimuth = (2 * Math.PI * (j + 0.5)) / columns;
       const facing = Math.sin((Math.PI * (i + 0.5)) / rows) * Math.cos(azimuth - 0.7);
-      const material = Math.abs(y) < band ? 1 : spec.marking && y > 0.3 && y < 0.7 && facing > 0.6 ? 2 : 0;
+      const material = Math.abs(y) < band ? 1 : options.marking && y > 0.3 && y < 0.7 && facing > 0.6 ? 2 : 0;
       indices.push(a, b, a + 1, a + 1, b, b + 1);
       materials.push(material, material);
     }
   }
-  const triangleMaterials = Uint8Array.from(spec.mismatch ? materials.slice(0, -1) : materials);
+  const triangleMaterials = Uint8Array.from(options.mismatch ? materials.slice(0, -1) : materials);
   return {
     previewPositions: positions,
     previewNormals: normals,
     previewIndices: Uint32Array.from(indices),
     previewTriangleMaterials: triangleMaterials,
-    color: spec.color ?? '',
-    detailColor: spec.detailColor ?? '',
-    markingColor: spec.markingColor ?? '',
-    colorMode: spec.colorMode ?? 'multi',
+    color: options.color ?? '',
+    detailColor: options.detailColor ?? '',
+    markingColor: options.markingColor ?? '',
+    colorMode: options.colorMode ?? 'multi',
   };
 }

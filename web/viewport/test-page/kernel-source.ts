@@ -1,7 +1,7 @@
 // Asks the test page's kernel worker for a ball and hands the result over as the studio would.
 import type { PreviewSource } from '../preview-model';
 
-export interface KernelBallSpec {
+export interface KernelBallOptions {
   radius: number;
   /** Half the height of the equator band, millimetres. */
   bandHalfHeight?: number;
@@ -31,15 +31,15 @@ export type KernelBallReply = { id: number; ok: true; arrays: Arrays } | { id: n
 let worker: Worker | null = null;
 let counter = 0;
 
-export function buildInWorker(spec: KernelBallSpec): Promise<PreviewSource> {
+export function buildInWorker(options: KernelBallOptions): Promise<PreviewSource> {
   worker ??= new Worker(new URL('./kernel-worker.ts', import.meta.url), { type: 'module' });
   const current = worker;
   const request: KernelBallRequest = {
     id: ++counter,
-    radius: spec.radius,
-    bandHalfHeight: spec.bandHalfHeight ?? spec.radius * 0.12,
-    bandHeight: spec.bandHeight ?? Math.max(0.6, spec.radius * 0.04),
-    segments: spec.segments ?? 72,
+    radius: options.radius,
+    bandHalfHeight: options.bandHalfHeight ?? options.radius * 0.12,
+    bandHeight: options.bandHeight ?? Math.max(0.6, options.radius * 0.04),
+    segments: options.segments ?? 72,
   };
   return new Promise((resolve, reject) => {
     const onMessage = (event: MessageEvent<KernelBallReply>) => {
@@ -49,10 +49,10 @@ export function buildInWorker(spec: KernelBallSpec): Promise<PreviewSource> {
       if (!reply.ok) return reject(new Error(reply.error));
       resolve({
         ...reply.arrays,
-        color: spec.color ?? '',
-        detailColor: spec.detailColor ?? '',
-        markingColor: spec.markingColor ?? '',
-        colorMode: spec.colorMode ?? 'multi',
+        color: options.color ?? '',
+        detailColor: options.detailColor ?? '',
+        markingColor: options.markingColor ?? '',
+        colorMode: options.colorMode ?? 'multi',
       });
     };
     current.addEventListener('message', onMessage);

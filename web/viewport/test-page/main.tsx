@@ -9,8 +9,8 @@ import { flushSync } from 'react-dom';
 import { PreviewViewport, type PreviewViewportHandle } from '../PreviewViewport';
 import type { PreviewSource } from '../preview-model';
 import type { PreviewStage } from '../preview-stage';
-import { sphereFixture, type FixtureSpec } from './fixtures';
-import { buildInWorker, type KernelBallSpec } from './kernel-source';
+import { sphereFixture, type FixtureOptions } from './fixtures';
+import { buildInWorker, type KernelBallOptions } from './kernel-source';
 
 export interface StageSummary {
   camera: [number, number, number];
@@ -99,8 +99,8 @@ async function present(ball: PreviewSource): Promise<StageSummary> {
 
 const api = {
   summary,
-  showFixture: (spec: FixtureSpec) => present(sphereFixture(spec)),
-  showKernelBall: async (spec: KernelBallSpec) => present(await buildInWorker(spec)),
+  showFixture: (options: FixtureOptions) => present(sphereFixture(options)),
+  showKernelBall: async (options: KernelBallOptions) => present(await buildInWorker(options)),
   /** Shows the last result again as a fresh object, as a rebuild with equal output would. */
   showAgain: () => present({ ...lastBuilt! }),
   setAccent: async (accentColor: string) => {
