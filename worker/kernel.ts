@@ -93,3 +93,24 @@ async function nodeWasmBytes(): Promise<ArrayBuffer> {
   const bytes = await readFile(path);
   return bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
 }
+
+const statusTexts: Record<string, string> = {
+  NonFiniteVertex: 'Non-finite vertex',
+  NotManifold: 'Not manifold',
+  VertexOutOfBounds: 'Vertex index out of bounds',
+  PropertiesWrongLength: 'Properties have wrong length',
+  MissingPositionProperties: 'Less than three properties',
+  MergeVectorsDifferentLengths: 'Merge vectors have different lengths',
+  MergeIndexOutOfBounds: 'Merge index out of bounds',
+  TransformWrongLength: 'Transform vector has wrong length',
+  RunIndexWrongLength: 'Run index vector has wrong length',
+  FaceIDWrongLength: 'Face ID vector has wrong length',
+  InvalidConstruction: 'Manifold constructed with invalid parameters',
+  ResultTooLarge: 'Result exceeds maximum size',
+  InvalidTangents: 'Invalid halfedge tangents',
+};
+
+/** The user-facing description of a kernel status word; words not in the table (`Cancelled` among them) are "Unknown error". */
+export function kernelStatusText(status: string): string {
+  return Object.hasOwn(statusTexts, status) ? statusTexts[status] : 'Unknown error';
+}

@@ -9,7 +9,7 @@
  * them too.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
-import type { MeshKernel } from './kernel';
+import { kernelStatusText, type MeshKernel } from './kernel';
 import { crossProduct, dotProduct, normalizeVector, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
 export { slerpUnit } from './vectors';
@@ -217,4 +217,16 @@ export function unionAll(kernel: MeshKernel, solids: readonly Manifold[]): Manif
     if (status !== 'NoError') throw new Error(`Geometry union failed: ${status}`);
     return union;
   });
+}
+
+/**
+ * The solid itself when the kernel reports it valid; otherwise it is
+ * released and an error describing its status is raised (for solids made
+ * from triangles or bent by a warp).
+ */
+export function requireValidSolid(solid: Manifold): Manifold {
+  const status = solid.status();
+  if (status === 'NoError') return solid;
+  solid.delete();
+  throw new Error(kernelStatusText(status));
 }

@@ -1,0 +1,264 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Manifold } from 'manifold-3d';
+import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import { kernelHeapBytes, kernelStatusText, loadMeshKernel, type MeshKernel } from './kernel';
+import {
+  collectWarnings,
+  countOpenEdges,
+  extractNormals,
+  extractPositions,
+  finishMesh,
+  keepLargestComponent,
+  meshDimensions,
+  noGeometryMessage,
+  warningTexts,
+} from './finish';
+import { MaterialRegistry, tagMaterial } from './materials';
+import { sphereAt, subtractSolid, unionAll } from './solids';
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+const ball = (changes: Partial<DesignParameters> = {}): DesignParameters => ({ ...defaultParameters, ...changes });
+
+function isReleased(solid: Manifold): boolean {
+  try {
+    solid.status();
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+/** Volume of a kernel sphere of radius r and n segments, from its own mesh. */
+function polyhedronVolume(r: number, segments: number): number {
+  const sphere = kernel.Manifold.sphere(r, segments);
+  const volume = sphere.volume();
+  sphere.delete();
+  return volume;
+}
+
+describe('finishMesh', () => {
+  it('keeps the cavity of a hollow ball', () => {
+    const registry = new MaterialRegistry();
+    const shell = subtractSolid(
+      tagMaterial(kernel.Manifold.sphere(20, 72), registry, 'body'),
+      kernel.Manifold.sphere(18, 72),
+    );
+    const result = finishMesh(shell, ball({ wallThickness: 2 }), registry, performance.now());
+    const expected = polyhedronVolume(20, 72) - polyhedronVolume(18, 72);
+    expect(result.stats.volume).toBeCloseTo(expected, 3);
+    // Close to the analytic shell too: 4/3 π (20³ − 18³).
+    expect(Math.abs(result.stats.volume / ((4 / 3) * Math.PI * (20 ** 3 - 18 ** 3)) - 1)).toBeLessThan(0.01);
+    expect(result.stats.components).toBe(1);
+    expect(result.stats.componentVolumes).toHaveLength(1);
+    expect(result.stats.genus).toBe(-1);
+    expect(result.stats.watertight).toBe(true);
+    expect(isReleased(shell)).toBe(true);
+  });
+
+  it('measures a solid ball against the analytic volume', () => {
+    const registry = new MaterialRegistry();
+    const solid = tagMaterial(kernel.Manifold.sphere(36, 112), registry, 'body');
+    const { stats, positions, indices, triangleMaterials } = finishMesh(solid, ball(), registry, performance.now() - 5);
+    expect(Math.abs(stats.volume / ((4 / 3) * Math.PI * 36 ** 3) - 1)).toBeLessThan(0.005);
+    expect(stats.components).toBe(1);
+    expect(stats.componentVolumes[0]).toBeCloseTo(stats.volume, 6);
+    expect(stats.vertices).toBe(positions.length / 3);
+    expect(stats.triangles).toBe(indices.length / 3);
+    expect(triangleMaterials.length).toBe(stats.triangles);
+    stats.dimensions.forEach((d) => expect(d).toBeCloseTo(72, 1));
+    expect(stats.buildTimeMs).toBeGreaterThanOrEqual(5);
+    expect(stats.nonManifoldEdges).toBe(0);
+    expect(stats.warnings).toEqual([]);
+  });
+
+  it('drops floating islands but keeps the body, and counts one component', () => {
+    const registry = new MaterialRegistry();
+    const body = kernel.Manifold.cube([10, 10, 10], true);
+    const island = kernel.Manifold.cube([2, 2, 2], true).translate([20, 0, 0]);
+    const result = finishMesh(unionAll(kernel, [body, island]), ball(), registry, performance.now());
+    expect(result.stats.volume).toBeCloseTo(1000, 6);
+    expect(result.stats.components).toBe(1);
+    expect(result.stats.componentVolumes).toEqual([expect.closeTo(1000, 6)]);
+    expect(result.stats.dimensions).toEqual([10, 10, 10]);
+  });
+
+  it('keeps the first listed of two equal parts', () => {
+    const a = kernel.Manifold.cube([2, 2, 2]);
+    const b = kernel.Manifold.cube([2, 2, 2]).translate([10, 0, 0]);
+    const both = unionAll(kernel, [a, b]);
+    const parts = both.decompose();
+    const firstX = parts[0].boundingBox().min[0];
+    parts.forEach((p) => p.delete());
+    const kept = keepLargestComponent(both);
+    expect(kept.boundingBox().min[0]).toBeCloseTo(firstX, 9);
+    expect(kept.volume()).toBeCloseTo(8, 9);
+    kept.delete();
+  });
+
+  it('refuses an empty solid instead of reporting it', () => {
+    const registry = new MaterialRegistry();
+    const nothing = subtractSolid(kernel.Manifold.cube([1, 1, 1], true), kernel.Manifold.cube([3, 3, 3], true));
+    expect(() => finishMesh(nothing, ball(), registry, 0)).toThrow(new Error(noGeometryMessage));
+    expect(isReleased(nothing)).toBe(true);
+  });
+
+  it('reports a bad final status with the status word and releases the solid', () => {
+    let released = 0;
+    const broken = {
+      decompose: () => [],
+      status: () => 'NotManifold',
+      delete: () => released++,
+    } as unknown as Manifold;
+    expect(() => finishMesh(broken, ball(), new MaterialRegistry(), 0)).toThrow(
+      new Error('Geometry kernel returned NotManifold.'),
+    );
+    expect(released).toBe(1);
+  });
+
+  it('gives cut faces the cutter material in both meshes', () => {
+    const registry = new MaterialRegistry();
+    const body = tagMaterial(kernel.Manifold.sphere(20, 48), registry, 'body');
+    const groove = tagMaterial(kernel.Manifold.cube([4, 60, 60], true).translate([20, 0, 0]), registry, 'detail');
+    const result = finishMesh(subtractSolid(body, groove), ball(), registry, 0);
+    const count = (list: Uint8Array, value: number) => list.reduce((n, m) => n + (m === value ? 1 : 0), 0);
+    expect(count(result.triangleMaterials, 1)).toBeGreaterThan(0);
+    expect(count(result.triangleMaterials, 0)).toBeGreaterThan(0);
+    expect([...result.previewTriangleMaterials]).toEqual([...result.triangleMaterials]);
+    // Every detail triangle is on the flat cut at x = 18.
+    for (let t = 0; t < result.triangleMaterials.length; t++) {
+      if (result.triangleMaterials[t] !== 1) continue;
+      for (let i = 0; i < 3; i++) expect(result.positions[result.indices[3 * t + i] * 3]).toBeCloseTo(18, 4);
+    }
+  });
+
+  it('hands out lists that own exactly their buffers', () => {
+    const registry = new MaterialRegistry();
+    const result = finishMesh(kernel.Manifold.cube([2, 3, 4], true), ball(), registry, 0);
+    const lists = [
+      result.positions,
+      result.indices,
+      result.previewPositions,
+      result.previewIndices,
+      result.previewNormals,
+      result.triangleMaterials,
+      result.previewTriangleMaterials,
+    ];
+    for (const list of lists) {
+      expect(list.byteOffset).toBe(0);
+      expect(list.buffer.byteLength).toBe(list.byteLength);
+    }
+    expect(new Set(lists.map((l) => l.buffer)).size).toBe(7);
+    expect(result.previewPositions.length).toBe(24 * 3);
+    expect(result.exportUpAxis).toBeUndefined();
+  });
+
+  it('echoes colours and the up axis of a stand', () => {
+    const registry = new MaterialRegistry();
+    const parameters = ball({ designKind: 'stand', ballColor: '#123456', detailColor: '#abcdef', markingColor: '#000001', colorMode: 'single' });
+    const result = finishMesh(kernel.Manifold.cube([2, 2, 2]), parameters, registry, 0, 'y');
+    expect([result.color, result.detailColor, result.markingColor, result.colorMode, result.exportUpAxis]).toEqual([
+      '#123456',
+      '#abcdef',
+      '#000001',
+      'single',
+      'y',
+    ]);
+    expect(Object.keys(result)).toEqual([
+      'positions',
+      'indices',
+      'previewPositions',
+      'previewIndices',
+      'previewNormals',
+      'triangleMaterials',
+      'previewTriangleMaterials',
+      'color',
+      'detailColor',
+      'markingColor',
+      'colorMode',
+      'exportUpAxis',
+      'stats',
+    ]);
+  });
+
+  describe.each([
+    ['ball, fine wall and feature', ball({ wallThickness: 0.8, featureWidth: 0.8 }), []],
+    ['ball, thin wall', ball({ wallThickness: 0.79 }), [warningTexts.thinWall]],
+    ['ball, thin feature', ball({ featureWidth: 0.6, wallThickness: 0.6 }), [warningTexts.thinWall, warningTexts.thinFeature]],
+    ['stand with tiny sizes', ball({ designKind: 'stand', wallThickness: 0.1, featureWidth: 0.1, standHeight: 1, standBaseSize: 1, standTextDepth: 0.1 }), []],
+  ])('warnings for %s', (_name, parameters, expected) => {
+    it('follows the wall and feature inputs', () => {
+      const result = finishMesh(kernel.Manifold.cube([1, 1, 1]), parameters, new MaterialRegistry(), 0);
+      expect(result.stats.warnings).toEqual(expected);
+    });
+  });
+
+  it('releases every solid: many builds leave the kernel heap where it was', () => {
+    const build = () => {
+      const registry = new MaterialRegistry();
+      const body = tagMaterial(kernel.Manifold.sphere(20, 40), registry, 'body');
+      const pits = [0, 1, 2, 3, 4, 5].map((i) => sphereAt(kernel, [20 * Math.cos(i), 20 * Math.sin(i), 0], 3, 24));
+      const pitted = subtractSolid(body, tagMaterial(unionAll(kernel, pits), registry, 'detail'));
+      finishMesh(pitted, ball(), registry, 0);
+    };
+    for (let i = 0; i < 10; i++) build();
+    const before = kernelHeapBytes(kernel);
+    for (let i = 0; i < 60; i++) build();
+    expect(kernelHeapBytes(kernel)).toBe(before);
+  });
+});
+
+describe('finishing steps', () => {
+  it.each([
+    ['two triangles sharing one edge', [0, 1, 2, 2, 1, 3], 4],
+    ['a closed tetrahedron', [0, 1, 2, 0, 3, 1, 1, 3, 2, 2, 3, 0], 0],
+    ['an edge used by four triangles', [0, 1, 2, 1, 0, 3, 0, 1, 4, 1, 0, 5], 1 + 8],
+    ['an edge used three times', [0, 1, 2, 1, 0, 3, 0, 1, 4], 1 + 6],
+    ['no triangles', [], 0],
+  ])('counts open edges of %s', (_name, indices, expected) => {
+    expect(countOpenEdges(new Uint32Array(indices))).toBe(expected);
+  });
+
+  it('counts the open edges of a kernel mesh with a face removed', () => {
+    const cube = kernel.Manifold.cube([1, 1, 1]);
+    const mesh = cube.getMesh();
+    cube.delete();
+    expect(countOpenEdges(mesh.triVerts)).toBe(0);
+    expect(countOpenEdges(mesh.triVerts.subarray(3))).toBe(3);
+  });
+
+  it.each([
+    [0.8, 0.8, true, 500000, []],
+    [0.79, 0.8, true, 500000, [warningTexts.thinWall]],
+    [0.8, 0.79, true, 500000, [warningTexts.thinFeature]],
+    [0.8, 0.8, true, 500001, [warningTexts.dense]],
+    [0.1, 0.1, false, 600000, [warningTexts.openEdges, warningTexts.thinWall, warningTexts.thinFeature, warningTexts.dense]],
+  ])('collectWarnings(%d, %d, %s, %d)', (wall, feature, watertight, triangles, expected) => {
+    expect(collectWarnings(wall, feature, watertight, triangles)).toEqual(expected);
+  });
+
+  it('measures dimensions and splits property channels', () => {
+    expect(meshDimensions(new Float32Array([1, 2, 3, -1, 5, 3]))).toEqual([2, 3, 0]);
+    const props = new Float32Array([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]);
+    expect([...extractPositions(props, 6)]).toEqual([1, 2, 3, 7, 8, 9]);
+    expect([...extractNormals(props, 6)]).toEqual([4, 5, 6, 10, 11, 12]);
+    expect(extractPositions(props, 3)).not.toBe(props);
+  });
+});
+
+describe('kernel status texts', () => {
+  it.each([
+    ['NotManifold', 'Not manifold'],
+    ['NonFiniteVertex', 'Non-finite vertex'],
+    ['MissingPositionProperties', 'Less than three properties'],
+    ['InvalidTangents', 'Invalid halfedge tangents'],
+    ['Cancelled', 'Unknown error'],
+    ['constructor', 'Unknown error'],
+    ['Whatever', 'Unknown error'],
+  ])('%s reads "%s"', (status, text) => {
+    expect(kernelStatusText(status)).toBe(text);
+  });
+});
