@@ -259,6 +259,29 @@ describe('stylesheet', () => {
   });
   afterAll(async () => session?.close());
 
+  it('serves the page head and the mount element as built', async () => {
+    const head = await page.evaluate(() => ({
+      lang: document.documentElement.lang,
+      charset: document.characterSet,
+      viewport: document.querySelector('meta[name="viewport"]')?.getAttribute('content'),
+      description: document.querySelector('meta[name="description"]')?.getAttribute('content'),
+      title: document.title,
+      script: Array.from(document.querySelectorAll('head script[type="module"]')).map((e) => [e.getAttribute('src'), e.hasAttribute('crossorigin')]),
+      style: Array.from(document.querySelectorAll('head link[rel="stylesheet"]')).map((e) => [e.getAttribute('href'), e.hasAttribute('crossorigin')]),
+      roots: document.querySelectorAll('body > #root').length,
+    }));
+    expect(head).toMatchObject({
+      lang: 'en',
+      charset: 'UTF-8',
+      viewport: 'width=device-width, initial-scale=1.0',
+      description: 'Brivel — printable airless ball generator for macOS and Windows.',
+      title: 'Brivel',
+      roots: 1,
+    });
+    expect(head.script).toEqual([[expect.stringMatching(/^\/assets\/index-[\w-]+\.js$/), true]]);
+    expect(head.style).toEqual([[expect.stringMatching(/^\/assets\/index-[\w-]+\.css$/), true]]);
+  });
+
   it('loads no font files for display and uses the system font stack', async () => {
     const family = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
     expect(family).toMatch(/^-apple-system, BlinkMacSystemFont, "Segoe UI", Roboto/);
