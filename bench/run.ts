@@ -8,6 +8,7 @@ import { join, resolve } from 'node:path';
 import { recorderFor, registeredBenches, type BenchRow } from './harness';
 
 import './finish';
+import './export';
 
 const outputFolder = process.argv[2];
 const rows: BenchRow[] = [];

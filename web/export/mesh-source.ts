@@ -2,13 +2,14 @@
  * The part of a generation result that the file writers read, and the turn
  * that brings a stand's +Y up direction to the +Z up of mesh files.
  */
+import type { GenerationResult } from '../../worker/protocol';
 
-/** Fields of a generation result read by the STL and 3MF writers. */
-export interface ExportSource {
-  /** Three 32-bit floats per vertex, millimetres. */
-  positions: Float32Array;
-  /** Three vertex numbers per triangle. */
-  indices: Uint32Array;
+/**
+ * The fields of a `GenerationResult` that the STL and 3MF writers read. Every
+ * generation result is one; the colour and mode fields are read as the
+ * stored texts they echo, so any text is accepted there.
+ */
+export type ExportSource = Pick<GenerationResult, 'positions' | 'indices'> & {
   /** "y" for stands, which are built with +Y up; absent for balls. */
   exportUpAxis?: string;
   /** One material byte per triangle: 0 body, 1 detail, 2 marking. */
@@ -17,7 +18,7 @@ export interface ExportSource {
   color?: string;
   detailColor?: string;
   markingColor?: string;
-}
+};
 
 /** A result counts as a stand exactly when its up axis is "y". */
 export function isStandSource(source: Pick<ExportSource, 'exportUpAxis'>): boolean {
