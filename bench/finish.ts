@@ -35,7 +35,7 @@ export function pittedBall(kernel: MeshKernel, sphereSegments: number, pits: num
 
 function kernelLoadSample(): Promise<number> {
   const entry = new URL('./kernel-load-child.ts', import.meta.url).href;
-  const worker = new Worker(new URL('./ts-worker.mjs', import.meta.url), { workerData: { entry } });
+  const worker = new Worker(new URL('../worker/testing/ts-worker.mjs', import.meta.url), { workerData: { entry } });
   return new Promise<number>((resolve, reject) => {
     worker.once('message', (ms: number) => resolve(ms));
     worker.once('error', reject);
