@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { GenerationResult } from '../../worker/protocol';
 import type { ExportSource } from './mesh-source';
 import { readPackageTexts } from './package-reader';
 import { writeStl } from './stl';
@@ -108,10 +109,37 @@ describe('exportMesh inside the desktop host', () => {
     expect(decodeURIComponent(encoded)).toBe(path);
   });
 
-  it('writes the 3MF package that the writer builds', async () => {
+  it('writes the 3MF package of a generation result as the worker sends it', async () => {
     installHost(true);
     const { exportMesh } = await freshExport();
-    await exportMesh(result, '3mf');
+    const generated: GenerationResult = {
+      positions: result.positions,
+      indices: result.indices,
+      previewPositions: new Float32Array(0),
+      previewIndices: new Uint32Array(0),
+      previewNormals: new Float32Array(0),
+      triangleMaterials: new Uint8Array([0, 1, 2, 0]),
+      previewTriangleMaterials: new Uint8Array(0),
+      color: '#7fa84f',
+      detailColor: '#f2f1ea',
+      markingColor: '#20231f',
+      colorMode: 'multi',
+      stats: {
+        vertices: 4,
+        triangles: 4,
+        volume: 166.67,
+        surfaceArea: 236.6,
+        genus: 0,
+        watertight: true,
+        nonManifoldEdges: 0,
+        components: 1,
+        componentVolumes: [166.67],
+        buildTimeMs: 1,
+        dimensions: [10, 10, 10],
+        warnings: [],
+      },
+    };
+    await exportMesh(generated, '3mf');
     const texts = readPackageTexts(calls[1].payload as Uint8Array);
     expect(Object.keys(texts)).toEqual(['[Content_Types].xml', '_rels/.rels', '3D/3dmodel.model']);
   });
