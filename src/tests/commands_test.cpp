@@ -1,0 +1,370 @@
+// The command bridge with the two plugins, as the page reaches them, without a display: the save
+// dialog is a stand-in picker and tasks run inline.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "application_context.h"
+#include "lib/builder.h"
+#include "lib/dialog_plugin.h"
+#include "lib/file_write.h"
+#include "lib/fs_plugin.h"
+#include "lib/runtime.h"
+
+namespace fs = std::filesystem;
+using namespace brivel::shell;
+using nlohmann::json;
+
+namespace {
+
+class StandInPicker final : public SavePicker {
+ public:
+  void pickSavePath(const SaveDialogRequest& request, void*, std::function<void(std::optional<std::string>)> done) override {
+    requests.push_back(request);
+    if (deferred) {
+      pending = std::move(done);
+      return;
+    }
+    done(answer);
+  }
+  std::optional<std::string> answer;
+  bool deferred = false;
+  std::function<void(std::optional<std::string>)> pending;
+  std::vector<SaveDialogRequest> requests;
+};
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string encodeComponent(std::string_view text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || std::strchr("-_.!~*'()", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+class Commands : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/brivel-commands-XXXXXX";
+    root = fs::canonical(::mkdtemp(pattern)).string();
+    home = root + "/home";
+    outside = root + "/outside";
+    fs::create_directories(home + "/projects");
+    fs::create_directories(outside);
+    picker = std::make_shared<StandInPicker>();
+    runtime = std::make_unique<Runtime>(brivel::buildApplicationContext(brivel::embeddedAssetTable()),
+                                        std::make_shared<InlineTaskRunner>(), home);
+    plugins.add(makeFsPlugin());
+    plugins.add(makeDialogPlugin(picker));
+    runtime->setupPlugins(plugins);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  CommandReply call(const std::string& key, json payload = nullptr, std::optional<std::vector<std::uint8_t>> body = {},
+                    std::map<std::string, std::string> headers = {}, CallerInfo caller = {"main", true}) {
+    std::optional<CommandReply> reply;
+    runtime->bridge().invoke(caller, CommandCall{key, std::move(payload), std::move(body), std::move(headers)},
+                             [&](CommandReply answer) {
+                               EXPECT_FALSE(reply.has_value()) << "answered twice";
+                               reply = std::move(answer);
+                             });
+    if (!reply) return CommandReply::failure("<no answer>");
+    return *reply;
+  }
+
+  CommandReply writeFile(const std::string& path, std::string_view bytes, std::string options = "{}",
+                         CallerInfo caller = {"main", true}) {
+    return call("plugin:fs|write_file", nullptr, bytesOf(bytes), {{"path", encodeComponent(path)}, {"options", options}},
+                caller);
+  }
+
+  CommandReply save(json options = {{"defaultPath", "brivel-stand.3mf"},
+                                    {"filters", json::array({{{"name", "3MF model"}, {"extensions", {"3mf"}}}})}}) {
+    return call("plugin:dialog|save", json{{"options", std::move(options)}});
+  }
+
+  std::string root, home, outside;
+  std::shared_ptr<StandInPicker> picker;
+  std::unique_ptr<Runtime> runtime;
+  PluginList plugins;
+};
+
+}  // namespace
+
+TEST_F(Commands, ARefusedCommandNeverRuns) {
+  bool ran = false;
+  runtime->bridge().add("plugin:dialog|confirm", [&](CommandInvocation invocation) {
+    ran = true;
+    invocation.respond(CommandReply::success(true));
+  });
+  const auto reply = call("plugin:dialog|confirm", json{{"message", "Delete?"}});
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, "Command plugin:dialog|confirm not allowed by ACL");
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(call("plugin:fs|read_file", json{{"path", home + "/a"}}).error,
+            "Command plugin:fs|read_file not allowed by ACL");
+}
+
+TEST_F(Commands, APageFromAnotherOriginOrWindowIsGrantedNothing) {
+  for (CallerInfo caller : {CallerInfo{"main", false}, CallerInfo{"other", true}}) {
+    const auto reply = writeFile(home + "/a.stl", "bytes", "{}", caller);
+    EXPECT_EQ(reply.error, "Command plugin:fs|write_file not allowed by ACL");
+  }
+  EXPECT_FALSE(fs::exists(home + "/a.stl"));
+}
+
+TEST_F(Commands, GrantedCoreCommandsAnswerOrNameWhatIsMissing) {
+  EXPECT_EQ(call("plugin:app|name").value, "Brivel");
+  EXPECT_EQ(call("plugin:app|version").value, "0.1.0");
+  EXPECT_EQ(call("plugin:app|identifier").value, "com.quellmar.brivel");
+  for (const char* key : {"plugin:window|title", "plugin:image|from_bytes", "plugin:webview|internal_toggle_devtools"}) {
+    const auto reply = call(key);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, std::string("command ") + key + " is not available in this host");
+  }
+}
+
+TEST_F(Commands, SaveAnswersThePickedPathWithThePickAlreadyAllowed) {
+  const std::string picked = outside + "/brivel-stand.3mf";
+  picker->answer = picked;
+  bool allowedAtAnswer = false;
+  runtime->bridge().invoke({"main", true},
+                           CommandCall{"plugin:dialog|save", json{{"options", {{"defaultPath", "brivel-stand.3mf"}}}}, {}, {}},
+                           [&](CommandReply reply) {
+                             EXPECT_EQ(reply.value, picked);
+                             allowedAtAnswer = runtime->pickedFiles().contains(picked);
+                           });
+  EXPECT_TRUE(allowedAtAnswer);
+  ASSERT_EQ(picker->requests.size(), 1u);
+  EXPECT_EQ(picker->requests[0].defaultPath, "brivel-stand.3mf");
+}
+
+TEST_F(Commands, SaveHandsTheDialogItsNameAndOneFilter) {
+  picker->answer = std::nullopt;
+  EXPECT_TRUE(save().value.is_null());
+  ASSERT_EQ(picker->requests.size(), 1u);
+  const auto& request = picker->requests[0];
+  EXPECT_EQ(request.defaultPath, "brivel-stand.3mf");
+  ASSERT_EQ(request.filters.size(), 1u);
+  EXPECT_EQ(request.filters[0].name, "3MF model");
+  EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"3mf"});
+}
+
+TEST_F(Commands, ThePickedFileIsWritableWhereverItLiesButNotItsNeighbours) {
+  const std::string picked = outside + "/brivel-ball.stl";
+  picker->answer = picked;
+  ASSERT_EQ(save().value, picked);
+  const std::string bytes("solid\0\1\2\3 end", 14);
+  const auto written = writeFile(picked, bytes);
+  EXPECT_TRUE(written.ok) << written.error;
+  EXPECT_TRUE(written.value.is_null());
+  EXPECT_EQ(readText(picked), bytes);
+  const auto beside = writeFile(outside + "/other.stl", bytes);
+  EXPECT_EQ(beside.error, "forbidden path: " + outside + "/other.stl");
+  EXPECT_FALSE(fs::exists(outside + "/other.stl"));
+}
+
+TEST_F(Commands, CancellingAllowsNothing) {
+  for (std::optional<std::string> answer : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    picker->answer = answer;
+    EXPECT_TRUE(save().value.is_null());
+  }
+  EXPECT_EQ(writeFile(outside + "/brivel-stand.3mf", "x").error, "forbidden path: " + outside + "/brivel-stand.3mf");
+}
+
+TEST_F(Commands, TheAnswerWaitsForTheDialog) {
+  picker->deferred = true;
+  std::optional<CommandReply> reply;
+  runtime->bridge().invoke({"main", true}, CommandCall{"plugin:dialog|save", nullptr, {}, {}},
+                           [&](CommandReply answer) { reply = answer; });
+  EXPECT_FALSE(reply.has_value());
+  picker->pending(outside + "/late.stl");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->value, outside + "/late.stl");
+}
+
+TEST_F(Commands, SaveRefusesMalformedOptions) {
+  for (const json& options : {json("x"), json{{"filters", "3mf"}}, json{{"filters", {{{"name", 1}}}}},
+                              json{{"defaultPath", 7}}}) {
+    const auto reply = save(options);
+    EXPECT_FALSE(reply.ok) << options;
+    EXPECT_TRUE(reply.error.starts_with("invalid payload for plugin:dialog|save: ")) << reply.error;
+  }
+  EXPECT_TRUE(picker->requests.empty());
+}
+
+TEST_F(Commands, WriteFileCreatesOrEmptiesTheFileInTheHomeFolder) {
+  const std::string path = home + "/projects/ball é.stl";
+  EXPECT_TRUE(writeFile(path, std::string(5000, 'a')).ok);
+  EXPECT_TRUE(writeFile(path, "short").ok);
+  EXPECT_EQ(readText(path), "short");
+  EXPECT_TRUE(writeFile(home + "/empty.stl", "").ok);
+  EXPECT_EQ(fs::file_size(home + "/empty.stl"), 0u);
+}
+
+struct WriteFailureCase {
+  const char* name;
+  std::string path;        // "$H" home, "$O" a folder outside
+  std::string expected;    // "$P" the path as given
+};
+
+class WriteFileFailure : public Commands, public testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteFileFailure, ReportsTheHostsText) {
+  auto expand = [&](std::string text, const std::string& path) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"$H", home}, {"$O", outside}, {"$P", path}}) {
+      for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    }
+    return text;
+  };
+  const std::string path = expand(GetParam().path, "");
+  const auto reply = writeFile(path, "bytes");
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, expand(GetParam().expected, path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteFileFailure,
+    testing::Values(
+        WriteFailureCase{"OutsideHome", "$O/x.stl", "forbidden path: $P"},
+        WriteFailureCase{"OtherRoot", "/etc/brivel-test.stl", "forbidden path: $P"},
+        WriteFailureCase{"Relative", "x.stl", "forbidden path: $P"},
+        WriteFailureCase{"EscapingHome", "$H/../outside/x.stl", "forbidden path: $P"},
+        WriteFailureCase{"MissingFolder", "$H/missing/x.stl",
+                         "failed to open file at path: $P with error: No such file or directory"},
+        WriteFailureCase{"AFolder", "$H/projects", "failed to open file at path: $P with error: Is a directory"}),
+    [](const testing::TestParamInfo<WriteFailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Commands, AFailedWriteIsReportedAsOne) {
+  picker->answer = "/dev/full";
+  ASSERT_EQ(save().value, "/dev/full");
+  const auto reply = writeFile("/dev/full", "bytes");
+  EXPECT_EQ(reply.error, "failed to write bytes to file at path: /dev/full with error: No space left on device");
+}
+
+TEST_F(Commands, WriteFileChecksItsRequest) {
+  const auto noBody = call("plugin:fs|write_file", nullptr, std::nullopt, {{"path", encodeComponent(home + "/a")}});
+  EXPECT_EQ(noBody.error, "plugin:fs|write_file takes the file's bytes as the request body");
+  EXPECT_EQ(call("plugin:fs|write_file", nullptr, bytesOf("x"), {}).error, "plugin:fs|write_file needs the header `path`");
+  EXPECT_EQ(call("plugin:fs|write_file", nullptr, bytesOf("x"), {{"path", "%2"}}).error,
+            "plugin:fs|write_file: the header `path` is not percent-encoded text");
+  EXPECT_EQ(writeFile(home + "/a", "x", "not json").error, "plugin:fs|write_file: the header `options` is not a JSON object");
+  EXPECT_EQ(writeFile(home + "/a", "x", R"({"append":true})").error,
+            "plugin:fs|write_file: unsupported write option `append`");
+  EXPECT_TRUE(writeFile(home + "/a", "x", R"({"create":true,"append":false})").ok);
+  EXPECT_TRUE(writeFile(home + "/b", "x", "").ok);
+  EXPECT_EQ(readText(home + "/a"), "x");
+}
+
+TEST_F(Commands, OpenIsForWritingOnly) {
+  for (const json& options : {json::object(), json{{"read", true}}, json{{"read", true}, {"write", true}}}) {
+    const auto reply = call("plugin:fs|open", json{{"path", home + "/a.stl"}, {"options", options}});
+    EXPECT_EQ(reply.error, "plugin:fs|open opens files for writing only") << options;
+  }
+  EXPECT_EQ(call("plugin:fs|open", json{{"path", outside + "/a"}, {"options", {{"write", true}, {"create", true}}}}).error,
+            "forbidden path: " + outside + "/a");
+}
+
+TEST_F(Commands, OpenWriteAndCloseWriteAFileInPieces) {
+  const auto opened =
+      call("plugin:fs|open", json{{"path", home + "/parts.stl"}, {"options", {{"write", true}, {"create", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  const std::string rid = std::to_string(opened.value.get<std::uint32_t>());
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("abc"), {{"rid", rid}}).value, 3);
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("de"), {{"rid", rid}}).value, 2);
+  EXPECT_TRUE(call("plugin:resources|close", json{{"rid", opened.value}}).ok);
+  EXPECT_EQ(readText(home + "/parts.stl"), "abcde");
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("x"), {{"rid", rid}}).error, "unknown resource id " + rid);
+  EXPECT_EQ(call("plugin:resources|close", json{{"rid", opened.value}}).error, "unknown resource id " + rid);
+}
+
+TEST_F(Commands, TheDialogPluginAddsItsPageScriptAfterTheBridge) {
+  ASSERT_EQ(runtime->pageScripts().size(), 2u);
+  EXPECT_EQ(runtime->pageScripts()[0], bridgePageScript());
+  EXPECT_EQ(runtime->pageScripts()[1], dialogPageScript());
+  EXPECT_NE(bridgePageScript().find("__BRIVEL_HOST__"), std::string_view::npos);
+  EXPECT_NE(bridgePageScript().find(std::string(kCommandRoutePrefix)), std::string_view::npos);
+  EXPECT_NE(bridgePageScript().find(std::string(kMessageHandlerName)), std::string_view::npos);
+  EXPECT_NE(dialogPageScript().find("plugin:dialog|confirm"), std::string_view::npos);
+}
+
+namespace {
+
+class NamedPlugin final : public Plugin {
+ public:
+  NamedPlugin(std::string name, int* released) : name_(std::move(name)), released_(released) {}
+  ~NamedPlugin() override { ++*released_; }
+  std::string_view name() const override { return name_; }
+  void setup(Runtime&) override {}
+
+ private:
+  std::string name_;
+  int* released_;
+};
+
+}  // namespace
+
+TEST(PluginList, RegistersInOrderAndReplacesByName) {
+  int released = 0;
+  Builder builder = Builder::withDefaults();
+  builder.plugin(std::make_unique<NamedPlugin>("fs", &released));
+  builder.plugin(std::make_unique<NamedPlugin>("dialog", &released));
+  EXPECT_EQ(builder.plugins().names(), (std::vector<std::string_view>{"fs", "dialog"}));
+  builder.plugin(std::make_unique<NamedPlugin>("fs", &released));
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(builder.plugins().names(), (std::vector<std::string_view>{"dialog", "fs"}));
+}
+
+TEST(PluginList, TheStudiosPluginsAreFsThenDialog) {
+  Builder builder = Builder::withDefaults();
+  builder.plugin(makeFsPlugin()).plugin(makeDialogPlugin(std::make_shared<StandInPicker>()));
+  EXPECT_EQ(builder.plugins().names(), (std::vector<std::string_view>{"fs", "dialog"}));
+}
+
+TEST(TaskPool, DrainLetsARunningWriteFinish) {
+  char pattern[] = "/tmp/brivel-pool-XXXXXX";
+  const std::string folder = ::mkdtemp(pattern);
+  const std::string path = folder + "/late.bin";
+  const std::vector<std::uint8_t> bytes(8 * 1024 * 1024, 0x5A);
+  std::atomic<bool> started{false};
+  {
+    ThreadPool pool(2, [](Continuation) {});
+    pool.run([&]() -> Continuation {
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_FALSE(writeWholeFile(WriteTarget{path, false}, path, bytes).has_value());
+      return nullptr;
+    });
+    while (!started) std::this_thread::yield();
+    pool.drain();
+    EXPECT_EQ(fs::file_size(path), bytes.size());
+  }
+  fs::remove_all(folder);
+}
+
+TEST(Origin, IsSchemeAndHost) {
+  EXPECT_EQ(originOf("brivel://localhost/index.html?x#y"), "brivel://localhost");
+  EXPECT_EQ(originOf("BRIVEL://LocalHost"), "brivel://localhost");
+  EXPECT_EQ(originOf("brivel://localhost.evil.example/x"), "brivel://localhost.evil.example");
+  EXPECT_EQ(originOf("brivel://user@localhost/x"), "null");
+  EXPECT_EQ(originOf("file:///etc/passwd"), "null");
+  EXPECT_EQ(originOf("about:blank"), "null");
+  EXPECT_EQ(originOf("data:text/html,hi"), "null");
+}

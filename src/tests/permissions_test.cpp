@@ -1,0 +1,72 @@
+// The studio's resolved permission table and the test every call passes.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "capability.h"
+#include "lib/permissions.h"
+
+using brivel::shell::CallerInfo;
+
+namespace {
+
+const CallerInfo kMainLocal{"main", true};
+
+}  // namespace
+
+TEST(HostCapability, GrantsExactly96CommandsByGroup) {
+  const auto table = brivel::hostCapabilityTable();
+  EXPECT_EQ(table.grants.size(), 96u);
+  std::map<std::string, int> perGroup;
+  for (const auto& [key, grant] : table.grants) {
+    ASSERT_TRUE(key.starts_with("plugin:")) << key;
+    const auto bar = key.find('|');
+    ASSERT_NE(bar, std::string::npos) << key;
+    ++perGroup[key.substr(7, bar - 7)];
+    EXPECT_EQ(grant.windowPattern, "main") << key;
+    EXPECT_TRUE(grant.localPagesOnly) << key;
+  }
+  const std::map<std::string, int> expected = {{"app", 8},  {"event", 4},     {"image", 5}, {"menu", 22},
+                                               {"path", 8}, {"resources", 1}, {"tray", 12}, {"webview", 4},
+                                               {"window", 28}, {"dialog", 1}, {"fs", 3}};
+  EXPECT_EQ(perGroup, expected);
+}
+
+TEST(HostCapability, OnlyTheThreeFileCommandsCarryTheHomeScope) {
+  const auto table = brivel::hostCapabilityTable();
+  for (const auto& [key, grant] : table.grants) {
+    const bool file = key == "plugin:fs|open" || key == "plugin:fs|write" || key == "plugin:fs|write_file";
+    EXPECT_EQ(grant.scope, file ? 1 : 0) << key;
+  }
+  ASSERT_EQ(table.scopes.size(), 1u);
+  EXPECT_EQ(table.scopes.at(1).allow, (std::vector<std::string>{"$HOME/*", "$HOME/**/*"}));
+  EXPECT_TRUE(table.scopes.at(1).deny.empty());
+}
+
+class RefusedCommand : public testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedCommand, IsNotInTheTable) {
+  const auto table = brivel::hostCapabilityTable();
+  EXPECT_EQ(brivel::shell::findGrant(table, GetParam(), kMainLocal), nullptr);
+  EXPECT_EQ(brivel::shell::refusalMessage(GetParam()), std::string("Command ") + GetParam() + " not allowed by ACL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedCommand,
+                         testing::Values("plugin:dialog|confirm", "plugin:dialog|message", "plugin:dialog|ask",
+                                         "plugin:dialog|open", "plugin:fs|read_file", "plugin:fs|read_dir",
+                                         "plugin:fs|read", "plugin:fs|mkdir", "plugin:fs|remove", "plugin:fs|rename",
+                                         "plugin:fs|watch", "plugin:fs|exists", "plugin:shell|open",
+                                         "plugin:fs|write_file ", "PLUGIN:FS|WRITE_FILE", ""),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = "Case" + std::to_string(info.index);
+                           return name;
+                         });
+
+TEST(FindGrant, HoldsForTheMainWindowsLocalPageOnly) {
+  const auto table = brivel::hostCapabilityTable();
+  for (const char* key : {"plugin:dialog|save", "plugin:fs|write_file", "plugin:app|version", "plugin:window|title"}) {
+    EXPECT_NE(brivel::shell::findGrant(table, key, kMainLocal), nullptr) << key;
+    EXPECT_EQ(brivel::shell::findGrant(table, key, CallerInfo{"main", false}), nullptr) << key;
+    EXPECT_EQ(brivel::shell::findGrant(table, key, CallerInfo{"other", true}), nullptr) << key;
+  }
+}
