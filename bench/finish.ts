@@ -52,7 +52,7 @@ registerBench({
     const kernel = await loadMeshKernel();
     for (const [label, segments, pits] of [
       ['100k', 420, 250],
-      ['500k', 980, 300],
+      ['500k', 1040, 300],
     ] as const) {
       const source = pittedBall(kernel, segments, pits);
       bench.note(`${label}: ${source.numTri()} triangles, ${pits} pits`);

@@ -39,7 +39,7 @@ function angleBetween(dot: number): number {
 
 /** Normalises in place; a vector without a finite direction becomes zero. */
 function safeNormalize(v: Float64Array | number[], o = 0): void {
-  const l = Math.hypot(v[o], v[o + 1], v[o + 2]);
+  const l = Math.sqrt(v[o] * v[o] + v[o + 1] * v[o + 1] + v[o + 2] * v[o + 2]);
   const x = v[o] / l, y = v[o + 1] / l, z = v[o + 2] / l;
   if (Number.isFinite(x) && Number.isFinite(y) && Number.isFinite(z)) {
     v[o] = x; v[o + 1] = y; v[o + 2] = z;
@@ -71,16 +71,19 @@ export function creasePreviewMesh(
   const vertexNormals = pseudoNormals(positions, indices, faceNormals, vertexCount);
   const tri = (h: number) => (h / 3) | 0;
 
-  const isSharp = (t1: number, t2: number) => {
-    const a = 3 * t1, b = 3 * t2;
-    const dot = faceNormals[a] * faceNormals[b] + faceNormals[a + 1] * faceNormals[b + 1] + faceNormals[a + 2] * faceNormals[b + 2];
-    return (angleBetween(dot) * 180) / Math.PI > sharpAngleDegrees;
-  };
-
+  // Crease edges, marked on both halfedges, and how many meet at each vertex.
+  const cosLimit = Math.cos((sharpAngleDegrees * Math.PI) / 180);
+  const sharp = new Uint8Array(halfedgeCount);
   const sharpAtVertex = new Uint32Array(vertexCount);
   for (let h = 0; h < halfedgeCount; h++) {
     const g = pair[h];
-    if (g > h && isSharp(tri(h), tri(g))) {
+    if (g < h) continue;
+    const a = 3 * tri(h), b = 3 * tri(g);
+    const dot = faceNormals[a] * faceNormals[b] + faceNormals[a + 1] * faceNormals[b + 1] + faceNormals[a + 2] * faceNormals[b + 2];
+    // The kernel's test is on the angle in degrees; only near the limit is it worth taking the arccosine.
+    const isSharp = Math.abs(dot - cosLimit) > 1e-9 ? dot < cosLimit : (angleBetween(dot) * 180) / Math.PI > sharpAngleDegrees;
+    if (isSharp) {
+      sharp[h] = sharp[g] = 1;
       sharpAtVertex[indices[h]]++;
       sharpAtVertex[indices[g]]++;
     }
@@ -119,9 +122,8 @@ export function creasePreviewMesh(
     // Start on a corner whose following edge is a crease.
     let end = start;
     do {
-      const following = nextInTriangle(pair[end]);
-      if (isSharp(tri(following), tri(end))) break;
-      end = following;
+      if (sharp[end]) break;
+      end = nextInTriangle(pair[end]);
     } while (end !== start);
 
     groupOf.length = 0;
@@ -133,7 +135,7 @@ export function creasePreviewMesh(
     do {
       const following = nextInTriangle(pair[current]);
       edgeDirection(following, vertex, next);
-      if (isSharp(tri(current), tri(following))) groupNormals.push(0, 0, 0);
+      if (sharp[current]) groupNormals.push(0, 0, 0);
       groupOf.push(groupNormals.length / 3 - 1);
       // The corner of the face between the two edges, weighted by its
       // angle. Its direction is the face's plane: the kernel takes it from
@@ -145,7 +147,9 @@ export function creasePreviewMesh(
       groupNormals[g] += faceNormals[f] * angle;
       groupNormals[g + 1] += faceNormals[f + 1] * angle;
       groupNormals[g + 2] += faceNormals[f + 2] * angle;
-      [here, next] = [next, here];
+      const swap = here;
+      here = next;
+      next = swap;
       current = following;
     } while (current !== end);
     for (let g = 0; g < groupNormals.length; g += 3) safeNormalize(groupNormals, g);
@@ -229,18 +233,23 @@ function pairHalfedges(indices: Uint32Array, vertexCount: number): Int32Array | 
   }
   for (let v = 0; v < vertexCount; v++) firstOut[v + 1] += firstOut[v];
   const fill = firstOut.slice(0, vertexCount);
+  // Outgoing halfedges by start vertex, with their end vertices beside them for a contiguous scan.
   const outgoing = new Uint32Array(halfedgeCount);
-  for (let h = 0; h < halfedgeCount; h++) outgoing[fill[indices[h]]++] = h;
+  const outgoingEnd = new Uint32Array(halfedgeCount);
+  for (let h = 0; h < halfedgeCount; h++) {
+    const k = fill[indices[h]]++;
+    outgoing[k] = h;
+    outgoingEnd[k] = indices[nextInTriangle(h)];
+  }
   const pair = new Int32Array(halfedgeCount);
   for (let h = 0; h < halfedgeCount; h++) {
     const from = indices[h];
     const to = indices[nextInTriangle(h)];
     let found = -1;
-    for (let k = firstOut[to]; k < firstOut[to + 1]; k++) {
-      const g = outgoing[k];
-      if (indices[nextInTriangle(g)] === from) {
+    for (let k = firstOut[to], last = firstOut[to + 1]; k < last; k++) {
+      if (outgoingEnd[k] === from) {
         if (found >= 0) return null;
-        found = g;
+        found = outgoing[k];
       }
     }
     if (found < 0) return null;
@@ -328,25 +337,26 @@ function originalFaceNormals(positions: Float32Array, indices: Uint32Array, face
 /** Angle-weighted mean of the face normals around each vertex. */
 function pseudoNormals(positions: Float32Array, indices: Uint32Array, faceNormals: Float64Array, vertexCount: number): Float64Array {
   const sums = new Float64Array(vertexCount * 3);
-  const e = new Float64Array(9);
   for (let t = 0; t < indices.length / 3; t++) {
-    for (let i = 0; i < 3; i++) {
-      const from = indices[3 * t + i] * 3, to = indices[3 * t + ((i + 1) % 3)] * 3;
-      e[3 * i] = positions[to] - positions[from];
-      e[3 * i + 1] = positions[to + 1] - positions[from + 1];
-      e[3 * i + 2] = positions[to + 2] - positions[from + 2];
-      safeNormalize(e, 3 * i);
-    }
-    const phi0 = angleBetween(-(e[6] * e[0] + e[7] * e[1] + e[8] * e[2]));
-    const phi1 = angleBetween(-(e[0] * e[3] + e[1] * e[4] + e[2] * e[5]));
-    const phi = [phi0, phi1, Math.PI - phi0 - phi1];
+    const a = indices[3 * t] * 3, b = indices[3 * t + 1] * 3, c = indices[3 * t + 2] * 3;
+    let e0x = positions[b] - positions[a], e0y = positions[b + 1] - positions[a + 1], e0z = positions[b + 2] - positions[a + 2];
+    let e1x = positions[c] - positions[b], e1y = positions[c + 1] - positions[b + 1], e1z = positions[c + 2] - positions[b + 2];
+    let e2x = positions[a] - positions[c], e2y = positions[a + 1] - positions[c + 1], e2z = positions[a + 2] - positions[c + 2];
+    let l = Math.sqrt(e0x * e0x + e0y * e0y + e0z * e0z);
+    e0x /= l; e0y /= l; e0z /= l;
+    l = Math.sqrt(e1x * e1x + e1y * e1y + e1z * e1z);
+    e1x /= l; e1y /= l; e1z /= l;
+    l = Math.sqrt(e2x * e2x + e2y * e2y + e2z * e2z);
+    e2x /= l; e2y /= l; e2z /= l;
+    const phi0 = angleBetween(-(e2x * e0x + e2y * e0y + e2z * e0z));
+    const phi1 = angleBetween(-(e0x * e1x + e0y * e1y + e0z * e1z));
+    const phi2 = Math.PI - phi0 - phi1;
+    // A collapsed edge leaves no direction and adds nothing.
+    if (!(phi0 >= 0 && phi1 >= 0)) continue;
     const nx = faceNormals[3 * t], ny = faceNormals[3 * t + 1], nz = faceNormals[3 * t + 2];
-    for (let i = 0; i < 3; i++) {
-      const v = indices[3 * t + i] * 3;
-      sums[v] += phi[i] * nx;
-      sums[v + 1] += phi[i] * ny;
-      sums[v + 2] += phi[i] * nz;
-    }
+    sums[a] += phi0 * nx; sums[a + 1] += phi0 * ny; sums[a + 2] += phi0 * nz;
+    sums[b] += phi1 * nx; sums[b + 1] += phi1 * ny; sums[b + 2] += phi1 * nz;
+    sums[c] += phi2 * nx; sums[c + 1] += phi2 * ny; sums[c + 2] += phi2 * nz;
   }
   for (let v = 0; v < sums.length; v += 3) safeNormalize(sums, v);
   return sums;
