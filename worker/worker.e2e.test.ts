@@ -47,12 +47,13 @@ afterAll(async () => {
   if (folder) await rm(folder, { recursive: true, force: true });
 });
 
-function serve(root: string, wasmType: string): Promise<{ url: string; server: Server }> {
-  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': wasmType };
+function serve(root: string, wasmType: string | null): Promise<{ url: string; server: Server }> {
+  const types: Record<string, string> = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': wasmType ?? '' };
   const server = createServer(async (request, response) => {
     const path = new URL(request.url ?? '/', 'http://x').pathname;
     const file = normalize(join(root, path === '/' ? 'index.html' : path));
     try {
+      if (wasmType === null && extname(file) === '.wasm') throw new Error('withheld');
       const body = await readFile(file);
       response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
       response.end(body);
@@ -85,6 +86,21 @@ describe('generation worker in the browser', () => {
       expect(status.triangles).toBeGreaterThan(100);
       expect(status.volume / ((4 / 3) * Math.PI * 20 ** 3)).toBeGreaterThan(0.97);
       expect(status.buffer).toBeGreaterThan(0);
+    } finally {
+      await page.close();
+      await new Promise((resolve) => server.close(resolve));
+    }
+  });
+
+  it('reports the loader failure when the kernel cannot be fetched', async () => {
+    const { url, server } = await serve(join(folder, 'dist'), null);
+    const page = await browser.newPage();
+    try {
+      await page.goto(url);
+      await page.waitForFunction(() => /"state":"(ready|error)"/.test(String(window.status)), null, { timeout: 60_000 });
+      const status = JSON.parse(await page.evaluate(() => String(window.status)));
+      expect(status.state).toBe('error');
+      expect(status.error).toBe('Could not load the geometry kernel (404).');
     } finally {
       await page.close();
       await new Promise((resolve) => server.close(resolve));
