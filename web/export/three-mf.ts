@@ -93,9 +93,23 @@ class AsciiBuffer {
 
   /** A non-negative integer below 2^53 in decimal; the caller has reserved room. */
   integer(value: number): void {
+    const bytes = this.bytes;
+    if (value < 0x80000000) {
+      // 32-bit arithmetic for the common case: vertex numbers and whole millimetres.
+      let digits = 1;
+      for (let rest = value; rest >= 10; rest = (rest / 10) | 0) digits += 1;
+      let at = this.length + digits;
+      this.length = at;
+      let rest = value | 0;
+      do {
+        const next = (rest / 10) | 0;
+        bytes[--at] = 48 + rest - next * 10;
+        rest = next;
+      } while (rest > 0);
+      return;
+    }
     let digits = 1;
     for (let rest = value; rest >= 10; rest = Math.floor(rest / 10)) digits += 1;
-    const bytes = this.bytes;
     let at = this.length + digits;
     this.length = at;
     do {
