@@ -149,6 +149,16 @@ describe('the 3MF package', () => {
     );
   });
 
+  it('writes vertex numbers of every size as stored', () => {
+    const source = { ...tetrahedron, indices: new Uint32Array([9, 10, 99, 2147483647, 2147483648, 4294967295]) };
+    expect(modelText(source).split('\n')[13]).toBe(
+      '        <triangles>' +
+        '<triangle v1="9" v2="10" v3="99" pid="2" p1="0" p2="0" p3="0"/>' +
+        '<triangle v1="2147483647" v2="2147483648" v3="4294967295" pid="2" p1="1" p2="1" p3="1"/>' +
+        '</triangles>',
+    );
+  });
+
   it.each([
     ['in multicolour mode, clamped to 2', 'multi', [0, 7, 1, 2], [0, 2, 1, 2]],
     ['with a list shorter than the triangles', 'multi', [2, 1], [2, 1, 0, 0]],
