@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/random.h>
+
 #include "fs_plugin.h"
 
 namespace brivel::shell {
@@ -25,6 +27,17 @@ struct Application::Window {
 
 struct ApplicationAccess {
   using Window = Application::Window;
+
+  static constexpr const char* kCallKeyHeader = "brivel-call-key";
+  static constexpr std::string_view kCallKeyPlaceholder = "@BRIVEL_CALL_KEY@";
+
+  static bool sameKey(const std::string& expected, const char* given) {
+    const std::size_t length = std::strlen(given);
+    if (length != expected.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < length; ++i) difference |= static_cast<unsigned char>(expected[i] ^ given[i]);
+    return difference == 0;
+  }
 
   static void fail(Application& app, const char* where, const char* what) {
     std::fprintf(stderr, "fatal error in %s: %s\n", where, what);
@@ -118,14 +131,16 @@ struct ApplicationAccess {
       finishText(request, 405, "commands are sent with POST");
       return;
     }
-    // Only the app's own page, in its own window, may call: the Origin header (which a page cannot
-    // forge) and the web view's current page must both be the app's origin.
+    // Only the app's own page, in its own window, may call. WebKit sends no Origin header to a
+    // custom scheme, and a sandboxed frame of the page would still send the page's Referer, so the
+    // proof is the call key that only the host's page script (top frame only) knows, together
+    // with the web view's current page being on the app's origin.
     SoupMessageHeaders* requestHeaders = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin = requestHeaders ? soup_message_headers_get_one(requestHeaders, "Origin") : nullptr;
+    const char* callKey = requestHeaders ? soup_message_headers_get_one(requestHeaders, kCallKeyHeader) : nullptr;
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     Window* window = view ? windowOf(app, view) : nullptr;
     const char* pageUri = view ? webkit_web_view_get_uri(view) : nullptr;
-    const bool local = origin && kOrigin == origin && window && pageUri && originOf(pageUri) == kOrigin;
+    const bool local = callKey && sameKey(app.callKey_, callKey) && window && pageUri && originOf(pageUri) == kOrigin;
     if (!local) {
       finishText(request, 403, refusalMessage(*key));
       return;
@@ -139,6 +154,7 @@ struct ApplicationAccess {
           [](const char* name, const char* value, gpointer data) {
             std::string lower(name);
             for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+            if (lower == kCallKeyHeader) return;
             static_cast<CommandCall*>(data)->headers[lower] = value;
           },
           &pending->call);
@@ -207,7 +223,6 @@ struct ApplicationAccess {
     Application& app = *window->app;
     guarded(app, "a command message", [&] {
       const char* pageUri = webkit_web_view_get_uri(window->view);
-      const bool local = pageUri && originOf(pageUri) == kOrigin;
       gchar* text = jsc_value_to_json(message, 0);
       nlohmann::json parsed = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
       g_free(text);
@@ -215,6 +230,10 @@ struct ApplicationAccess {
         webkit_script_message_reply_return_error_message(reply, "malformed command message");
         return;
       }
+      // Message handlers reach every frame of the page: the call key tells the host's own script.
+      const bool keyed = parsed.contains("key") && parsed["key"].is_string() &&
+                         sameKey(app.callKey_, parsed["key"].get<std::string>().c_str());
+      const bool local = keyed && pageUri && originOf(pageUri) == kOrigin;
       CommandCall call;
       call.key = parsed["cmd"].get<std::string>();
       if (parsed.contains("payload")) call.payload = std::move(parsed["payload"]);
@@ -323,7 +342,10 @@ struct ApplicationAccess {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    for (const std::string& script : app.runtime_->pageScripts()) {
+    for (std::string script : app.runtime_->pageScripts()) {
+      for (std::size_t at; (at = script.find(kCallKeyPlaceholder)) != std::string::npos;) {
+        script.replace(at, kCallKeyPlaceholder.size(), app.callKey_);
+      }
       WebKitUserScript* user = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
       webkit_user_content_manager_add_script(content, user);
@@ -431,6 +453,16 @@ BuildOutcome Application::create(ApplicationContext context, PluginList plugins)
     return {nullptr, std::string("cannot open display") + (display && *display ? std::string(": ") + display : "")};
   }
   std::unique_ptr<Application> app(new Application());
+  // A fresh secret of each run, known only to the host's page script.
+  unsigned char secret[32];
+  if (getrandom(secret, sizeof secret, 0) != static_cast<ssize_t>(sizeof secret)) {
+    return {nullptr, std::string("no random source for the call key: ") + std::strerror(errno)};
+  }
+  for (unsigned char byte : secret) {
+    static const char* hex = "0123456789abcdef";
+    app->callKey_ += hex[byte >> 4];
+    app->callKey_ += hex[byte & 15];
+  }
   app->pool_ = std::make_shared<ThreadPool>(2, [](Continuation next) {
     auto* heap = new Continuation(std::move(next));
     g_main_context_invoke_full(

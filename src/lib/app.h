@@ -54,6 +54,7 @@ class Application {
   PluginList plugins_;
   std::vector<std::function<void(const std::string&, WebKitWebView*)>> pageLoaded_;
   std::vector<std::unique_ptr<Window>> windows_;
+  std::string callKey_;
   int openWindows_ = 0;
   int exitCode_ = 0;
 

@@ -17,3 +17,26 @@ if(GTest_FOUND)
 else()
   message(WARNING "GoogleTest not found: the host unit tests are not built")
 endif()
+
+# ---- end to end: the real window under a virtual display
+
+add_executable(brivel-driver-host src/tests/e2e/driver_host.cpp)
+target_link_libraries(brivel-driver-host PRIVATE brivel_host)
+add_executable(brivel-close-window src/tests/e2e/close_window.cpp)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(brivel-close-window PRIVATE PkgConfig::X11)
+add_executable(brivel-drag-source src/tests/e2e/drag_source.cpp)
+target_link_libraries(brivel-drag-source PRIVATE PkgConfig::GTK)
+
+set(BRIVEL_E2E "${CMAKE_SOURCE_DIR}/src/tests/e2e")
+find_program(XVFB_RUN xvfb-run)
+add_test(NAME e2e.no_display COMMAND bash "${BRIVEL_E2E}/no_display.sh" $<TARGET_FILE:brivel>)
+if(XVFB_RUN)
+  set(BRIVEL_XVFB "${XVFB_RUN}" -a -s "-screen 0 1920x1080x24")
+  add_test(NAME e2e.window
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/window.sh" $<TARGET_FILE:brivel> $<TARGET_FILE:brivel-close-window>)
+  add_test(NAME e2e.page COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/page.sh" $<TARGET_FILE:brivel-driver-host>)
+  set_tests_properties(e2e.window e2e.page PROPERTIES TIMEOUT 90)
+else()
+  message(WARNING "xvfb-run not found: the end-to-end host tests are not run")
+endif()

@@ -21,7 +21,9 @@
 //   file may then be written with "plugin:fs|write_file" wherever it lies.
 //
 // JSON calls go through the web view's message handler; byte-carrying calls go as a POST to the
-// app's own origin (typed arrays do not survive the message handler). Answers are data only.
+// app's own origin (typed arrays do not survive the message handler). Both carry the run's call
+// key, which the host puts into this script and which frames of the page never see. Answers are
+// data only.
 (() => {
   'use strict';
   if (window.__BRIVEL_IPC__) return;
@@ -30,6 +32,8 @@
   const post = handler ? handler.postMessage.bind(handler) : null;
   const fetchBytes = window.fetch.bind(window);
   const route = window.location.origin + '/__brivel__/ipc/';
+  // Filled in by the host at start: only this script can make calls that the host accepts.
+  const key = '@BRIVEL_CALL_KEY@';
 
   const bytesOf = (payload) => {
     if (payload instanceof ArrayBuffer) return new Uint8Array(payload);
@@ -46,6 +50,7 @@
     const bytes = bytesOf(payload);
     if (bytes) {
       headers['Content-Type'] = 'application/octet-stream';
+      headers['brivel-call-key'] = key;
       const response = await fetchBytes(route + encodeURIComponent(command), {
         method: 'POST',
         body: bytes,
@@ -58,7 +63,7 @@
     }
     if (!post) throw new Error('the host bridge is not available in this page');
     try {
-      return await post({ cmd: command, payload: payload === undefined ? null : payload, headers });
+      return await post({ cmd: command, payload: payload === undefined ? null : payload, headers, key });
     } catch (reason) {
       throw errorOf(reason);
     }

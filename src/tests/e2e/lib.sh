@@ -1,0 +1,78 @@
+# Shared steps of the end-to-end host tests; sourced by each case, which runs inside xvfb-run.
+# Every case gets its own home, data and cache folders.
+set -euo pipefail
+
+E2E_ROOT=$(mktemp -d /tmp/brivel-e2e.XXXXXX)
+export HOME="$E2E_ROOT/home" XDG_DATA_HOME="$E2E_ROOT/data" XDG_CACHE_HOME="$E2E_ROOT/cache" \
+  XDG_CONFIG_HOME="$E2E_ROOT/config" XDG_RUNTIME_DIR="$E2E_ROOT/runtime" GTK_USE_PORTAL=0 NO_AT_BRIDGE=1
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+HOST_PID=""
+HOST_OUT="$E2E_ROOT/out.log"
+HOST_ERR="$E2E_ROOT/err.log"
+
+e2e_cleanup() {
+  if [[ -n "$HOST_PID" ]] && kill -0 "$HOST_PID" 2>/dev/null; then kill -TERM "$HOST_PID" 2>/dev/null || true; fi
+  rm -rf "$E2E_ROOT"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- host stdout" >&2; cat "$HOST_OUT" >&2 2>/dev/null || true
+  echo "--- host stderr" >&2; tail -n 40 "$HOST_ERR" >&2 2>/dev/null || true
+  exit 1
+}
+
+# start_host <executable> [arguments...]
+start_host() {
+  : >"$HOST_OUT"
+  BRIVEL_E2E_T0=$(date +%s%N) "$@" >"$HOST_OUT" 2>"$HOST_ERR" &
+  HOST_PID=$!
+}
+
+# wait_line <extended regex> [seconds]: waits for a line of the host's standard output.
+wait_line() {
+  local pattern=$1 limit=${2:-30} waited=0
+  until grep -Eq "$pattern" "$HOST_OUT"; do
+    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before printing /$pattern/"
+    sleep 0.05
+    waited=$((waited + 1))
+    ((waited < limit * 20)) || fail "no /$pattern/ within ${limit}s"
+  done
+}
+
+# The JSON the page script answered.
+result_json() { grep -m1 '^E2E-RESULT ' "$HOST_OUT" | cut -d' ' -f2-; }
+
+# wait_exit [seconds]: sets EXIT_STATUS to the host's exit status.
+wait_exit() {
+  local limit=${1:-20} waited=0
+  while kill -0 "$HOST_PID" 2>/dev/null; do
+    sleep 0.05
+    waited=$((waited + 1))
+    ((waited < limit * 20)) || fail "the host did not end within ${limit}s"
+  done
+  EXIT_STATUS=0
+  wait "$HOST_PID" || EXIT_STATUS=$?
+  HOST_PID=""
+}
+
+# wait_window <regex of the title> [seconds]: the id of a visible window.
+wait_window() {
+  local id
+  id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+  [[ -n "$id" ]] || fail "no window titled /$1/"
+  echo "$id"
+}
+
+# expect_json <jq-less check>: compares one field of the result with python-free tools.
+json_field() { # json_field <json> <key>: the raw value of a top-level key (strings unquoted)
+  node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; process.stdout.write(typeof v === "string" ? v : JSON.stringify(v));' "$1" "$2"
+}
+
+expect_field() { # expect_field <json> <key> <expected>
+  local got
+  got=$(json_field "$1" "$2")
+  [[ "$got" == "$3" ]] || fail "$2 is '$got', expected '$3'"
+}
