@@ -9,7 +9,7 @@ export interface PreviewViewportHandle {
 }
 
 export interface PreviewViewportProps {
-  /** The latest good result; while null, whatever was shown stays. */
+  /** The latest good generation result; while null, whatever was shown stays. */
   ball: PreviewSource | null;
   /** Body colour for a result that carries none. */
   accentColor: string;

@@ -1,16 +1,22 @@
 // The shown model: one indexed mesh from a result's preview arrays, three materials, draw ranges.
 import { BufferAttribute, BufferGeometry, DoubleSide, Mesh, MeshStandardMaterial, Vector3, type Group } from 'three';
 import type { ModelBounds } from './framing';
-import { materialColors, materialRanges, type ColorSource } from './model-layout';
+import type { GenerationResult } from '../../worker/protocol';
+import { materialColors, materialRanges } from './model-layout';
 import { modelMaterial } from './scene-constants';
 
 /** The parts of a generation result the preview reads. */
-export interface PreviewSource extends ColorSource {
-  previewPositions: Float32Array;
-  previewNormals: Float32Array;
-  previewIndices: Uint32Array;
-  previewTriangleMaterials?: Uint8Array | null;
-}
+export type PreviewSource = Pick<
+  GenerationResult,
+  | 'previewPositions'
+  | 'previewNormals'
+  | 'previewIndices'
+  | 'previewTriangleMaterials'
+  | 'color'
+  | 'detailColor'
+  | 'markingColor'
+  | 'colorMode'
+>;
 
 export function buildPreviewMesh(source: PreviewSource, accentColor: string): Mesh {
   const geometry = new BufferGeometry();

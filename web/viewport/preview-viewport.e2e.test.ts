@@ -101,6 +101,18 @@ describe('preview viewport in the browser', () => {
     expect(count(shot, isFloorMark, [Math.floor(stageHeight * 0.6), stageHeight])).toBeGreaterThan(1000);
   });
 
+  it('shows a template built by the generation client and worker', async () => {
+    const state = await run('showTemplate', 'tennis', { ballColor: body, detailColor: detail, quality: 'draft' });
+    expect(state.meshes).toBe(1);
+    expect(state.materialColors.slice(0, 2)).toEqual([body, detail]);
+    const shot = await screenshot('template');
+    expect(count(shot, isBody)).toBeGreaterThan(20_000);
+    // Seam triangles of the build, where it has any, show in the detail colour.
+    const hasDetail = state.groups.some((group) => group[2] === 1);
+    if (hasDetail) expect(count(shot, isDetail)).toBeGreaterThan(500);
+    expect(count(shot, isFloorMark, [Math.floor(stageHeight * 0.6), stageHeight])).toBeGreaterThan(1000);
+  });
+
   describe.each([
     { radius: 5, distance: 48 },
     { radius: 60, distance: 246 },
@@ -122,9 +134,9 @@ describe('preview viewport in the browser', () => {
   });
 
   it.each([
-    { name: 'multicolour', variant: { colorMode: 'multi' }, materials: [body, detail, marking], detailShown: true },
-    { name: 'single colour', variant: { colorMode: 'single' }, materials: [body, body, body], detailShown: false },
-    { name: 'a mismatched material list', variant: { colorMode: 'multi', mismatch: true }, materials: [body, detail, marking], detailShown: false },
+    { name: 'multicolour', variant: { colorMode: 'multi' as const }, materials: [body, detail, marking], detailShown: true },
+    { name: 'single colour', variant: { colorMode: 'single' as const }, materials: [body, body, body], detailShown: false },
+    { name: 'a mismatched material list', variant: { colorMode: 'multi' as const, mismatch: true }, materials: [body, detail, marking], detailShown: false },
   ])('draws $name', async ({ variant, materials, detailShown }) => {
     const state = await run('showFixture', { radius: 36, marking: true, ...colors, ...variant });
     expect(state.materialColors).toEqual(materials);
@@ -184,7 +196,7 @@ describe('preview viewport in the browser', () => {
     await run('showFixture', { radius: 36, ...colors });
     const first = await run('summary');
     for (let i = 0; i < 24; i += 1) {
-      const variant = { radius: 10 + (i % 7) * 15, marking: i % 2 === 0, colorMode: i % 3 === 0 ? 'single' : 'multi', mismatch: i % 5 === 0, ...colors };
+      const variant = { radius: 10 + (i % 7) * 15, marking: i % 2 === 0, colorMode: i % 3 === 0 ? ('single' as const) : ('multi' as const), mismatch: i % 5 === 0, ...colors };
       await run('showFixture', variant);
       if (i % 8 === 0) await run('showKernelBall', { radius: 20 + i, segments: 48, ...colors });
       if (i % 4 === 0) await run('setAccent', i % 8 === 0 ? '#123456' : '#654321');

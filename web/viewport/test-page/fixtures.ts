@@ -1,5 +1,6 @@
 // Results built by hand for the viewport's browser tests: a UV sphere whose equator rows are
 // detail and whose front cap is marking, with the material list optionally made to mismatch.
+import type { ColorMode } from '../../model/parameters';
 import type { PreviewSource } from '../preview-model';
 
 export interface FixtureOptions {
@@ -11,7 +12,7 @@ export interface FixtureOptions {
   color?: string;
   detailColor?: string;
   markingColor?: string;
-  colorMode?: string;
+  colorMode?: ColorMode;
   /** Half the height of the detail band around the equator, as a share of the radius. */
   band?: number;
   /** Gives a front cap of marking triangles. */

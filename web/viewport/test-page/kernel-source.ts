@@ -1,5 +1,6 @@
-// Asks the test page's kernel worker for a ball and hands the result over as the studio would.
-import type { PreviewSource } from '../preview-model';
+// Asks the test page's kernel worker for a banded ball.
+import type { ColorMode } from '../../model/parameters';
+import type { GenerationResult } from '../../../worker/protocol';
 
 export interface KernelBallOptions {
   radius: number;
@@ -11,7 +12,7 @@ export interface KernelBallOptions {
   color?: string;
   detailColor?: string;
   markingColor?: string;
-  colorMode?: string;
+  colorMode?: ColorMode;
 }
 
 export interface KernelBallRequest {
@@ -20,18 +21,15 @@ export interface KernelBallRequest {
   bandHalfHeight: number;
   bandHeight: number;
   segments: number;
+  colors: { ballColor: string; detailColor: string; markingColor: string; colorMode: ColorMode };
 }
 
-type Arrays = Pick<PreviewSource, 'previewPositions' | 'previewNormals' | 'previewIndices'> & {
-  previewTriangleMaterials: Uint8Array;
-};
-
-export type KernelBallReply = { id: number; ok: true; arrays: Arrays } | { id: number; ok: false; error: string };
+export type KernelBallReply = { id: number; ok: true; result: GenerationResult } | { id: number; ok: false; error: string };
 
 let worker: Worker | null = null;
 let counter = 0;
 
-export function buildInWorker(options: KernelBallOptions): Promise<PreviewSource> {
+export function buildKernelBall(options: KernelBallOptions): Promise<GenerationResult> {
   worker ??= new Worker(new URL('./kernel-worker.ts', import.meta.url), { type: 'module' });
   const current = worker;
   const request: KernelBallRequest = {
@@ -40,23 +38,22 @@ export function buildInWorker(options: KernelBallOptions): Promise<PreviewSource
     bandHalfHeight: options.bandHalfHeight ?? options.radius * 0.12,
     bandHeight: options.bandHeight ?? Math.max(0.6, options.radius * 0.04),
     segments: options.segments ?? 72,
+    colors: {
+      ballColor: options.color ?? '',
+      detailColor: options.detailColor ?? '',
+      markingColor: options.markingColor ?? '',
+      colorMode: options.colorMode ?? 'multi',
+    },
   };
   return new Promise((resolve, reject) => {
     const onMessage = (event: MessageEvent<KernelBallReply>) => {
       const reply = event.data;
       if (reply.id !== request.id) return;
       current.removeEventListener('message', onMessage);
-      if (!reply.ok) return reject(new Error(reply.error));
-      resolve({
-        ...reply.arrays,
-        color: options.color ?? '',
-        detailColor: options.detailColor ?? '',
-        markingColor: options.markingColor ?? '',
-        colorMode: options.colorMode ?? 'multi',
-      });
+      if (reply.ok) resolve(reply.result);
+      else reject(new Error(reply.error));
     };
     current.addEventListener('message', onMessage);
-    current.addEventListener('error', (event) => reject(new Error(event.message || 'worker failed')), { once: true });
     current.postMessage(request);
   });
 }

@@ -1,8 +1,8 @@
 // Test page for the preview viewport. The browser tests drive it through `window.viewportTest`:
-// they hand it a result (built here from a fixture, or by the real kernel in a worker), then
-// read the stage's camera, floor, materials and GPU counters and take screenshots.
-// Results reach the viewport only through `present`, so a source that asks the generation
-// client for a template's real build slots in beside the two below.
+// they hand it a result, then read the stage's camera, floor, materials and GPU counters and take
+// screenshots. Results come from three sources, all handed over through `present`: a template's
+// real build through the generation client and worker, a banded ball built by the kernel in a
+// worker of this page, and hand-made fixtures for exact sizes and broken material lists.
 import { StrictMode, useRef, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { flushSync } from 'react-dom';
@@ -10,7 +10,9 @@ import { PreviewViewport, type PreviewViewportHandle } from '../PreviewViewport'
 import type { PreviewSource } from '../preview-model';
 import type { PreviewStage } from '../preview-stage';
 import { sphereFixture, type FixtureOptions } from './fixtures';
-import { buildInWorker, type KernelBallOptions } from './kernel-source';
+import { buildKernelBall, type KernelBallOptions } from './kernel-source';
+import { buildTemplate } from './template-source';
+import type { DesignParameters } from '../../model/parameters';
 
 export interface StageSummary {
   camera: [number, number, number];
@@ -100,7 +102,9 @@ async function present(ball: PreviewSource): Promise<StageSummary> {
 const api = {
   summary,
   showFixture: (options: FixtureOptions) => present(sphereFixture(options)),
-  showKernelBall: async (options: KernelBallOptions) => present(await buildInWorker(options)),
+  showKernelBall: async (options: KernelBallOptions) => present(await buildKernelBall(options)),
+  showTemplate: async (templateId: string, overrides?: Partial<DesignParameters>) =>
+    present(await buildTemplate(templateId, overrides)),
   /** Shows the last result again as a fresh object, as a rebuild with equal output would. */
   showAgain: () => present({ ...lastBuilt! }),
   setAccent: async (accentColor: string) => {
