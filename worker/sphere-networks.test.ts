@@ -1,6 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Manifold } from 'manifold-3d';
 import { defaultParameters } from '../web/model/parameters';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import { release } from './solids';
 import {
+  buildLatticeStruts,
   chooseNetwork,
   dualNetwork,
   faceCentres,
@@ -16,7 +20,7 @@ import {
   uniqueEdges,
   type SphereNetwork,
 } from './sphere-networks';
-import { crossProduct, dotProduct, subtractVectors, type Vec3 } from './vectors';
+import { crossProduct, dotProduct, normalizeVector, subtractVectors, type Vec3 } from './vectors';
 
 const degreesPerRadian = 180 / Math.PI;
 
@@ -303,5 +307,64 @@ describe('latticePlan', () => {
     expect(plan.arcs[1][0]).toBe(plan.arcs[0][0]);
     // The later point replaces the stored one.
     expect(plan.nodes[0][2]).toBeGreaterThan(0);
+  });
+});
+
+describe('buildLatticeStruts with the kernel', () => {
+  let kernel: MeshKernel;
+  beforeAll(async () => {
+    kernel = await loadMeshKernel();
+  });
+
+  interface Measure {
+    volume: number;
+    genus: number;
+    parts: number;
+    status: string;
+  }
+
+  function measure(solid: Manifold): Measure {
+    const parts = solid.decompose();
+    const result = { volume: solid.volume(), genus: solid.genus(), parts: parts.length, status: solid.status() };
+    release(solid, ...parts);
+    return result;
+  }
+
+  const arcNetwork = (points: Vec3[], edges: [number, number][]): SphereNetwork => ({
+    vertices: points.map((p) => normalizeVector(p)),
+    edges,
+  });
+
+  // Tube construction against the plain union of cylinders and balls.
+  it.each([
+    ['triangles f1', triangleNetwork(1), 20, 1.2, 12],
+    ['hexagons f2', dualNetwork(geodesicSphere(2)), 20, 1.5, 12],
+    ['hexagons f1 with thick struts', dualNetwork(geodesicSphere(1)), 12, 4, 12],
+    ['football', footballNetwork(), 20, 1, 12],
+    ['one arc with two free ends', arcNetwork([[1, 0, 0], [0, 1, 0]], [[0, 1]]), 20, 1.5, 20],
+    ['a path with a right-angled corner', arcNetwork([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [[0, 1], [1, 2]]), 20, 1.5, 20],
+    ['edges run backwards', { ...triangleNetwork(1), edges: triangleNetwork(1).edges.map(([a, b]) => [b, a] as [number, number]) }, 20, 1.2, 12],
+    ['chords too short for their bends', arcNetwork([[1, 0, 0], [1, 0.03, 0], [1, 0.06, 0.004]], [[0, 1], [1, 2]]), 10, 2, 12],
+  ])('%s: the same solid as the plain union', (_, network, radius, strutRadius, segments) => {
+    const tubes = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments));
+    const plain = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments, 'pieces'));
+    expect(tubes.status).toBe('NoError');
+    expect(tubes.parts).toBe(plain.parts);
+    expect(tubes.genus).toBe(plain.genus);
+    expect(plain.volume).toBeGreaterThan(0);
+    // Both are tessellations of the same struts and balls.
+    expect(Math.abs(tubes.volume - plain.volume) / plain.volume).toBeLessThan(0.005);
+  });
+
+  it('builds a lattice of one part whose genus counts its cells', () => {
+    const network = chooseNetwork({ ...defaultParameters, pattern: 'hexagons', cellFrequency: 3 });
+    const result = measure(buildLatticeStruts(kernel, network, 34.8, 1.2, 12));
+    expect(result).toMatchObject({ status: 'NoError', parts: 1, genus: 91 });
+  });
+
+  it('fails with the no-geometry sentence for a network without edges', () => {
+    expect(() => buildLatticeStruts(kernel, { vertices: [[1, 0, 0]], edges: [] }, 10, 1, 12)).toThrow(
+      'The selected settings produced no printable geometry.',
+    );
   });
 });
