@@ -1,0 +1,190 @@
+// The stand's controls: the socket that holds the ball, the base and the printable front label. It
+// keeps the label's outline data in step with the label text and font.
+import { useEffect, useRef, type ReactNode } from 'react';
+import { HelpTooltip } from '../controls/HelpTooltip';
+import { RangeField } from '../controls/RangeField';
+import { SegmentedControl } from '../controls/SegmentedControl';
+import type { DesignParameters, MarkingOperation, OutlineFont, ParameterKey, StandBaseShape } from '../model/parameters';
+import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';
+import { startOutlineRun } from './outline-run';
+
+/** The App's one-key update: a new record equal to the latest one with `key` set. */
+export type StandUpdate = <K extends ParameterKey>(key: K, value: DesignParameters[K]) => void;
+
+export interface StandPanelProps {
+  parameters: DesignParameters;
+  onUpdate: StandUpdate;
+}
+
+/** The deepest socket the slider offers: the base keeps 1.2 mm below it, never past the ball's middle. */
+export function socketDepthMax(standHeight: number, standBallDiameter: number): number {
+  return Math.max(2, Math.min(standHeight - 1.2, standBallDiameter / 2));
+}
+
+/** The largest label the slider offers for a base size. */
+export function standTextSizeMax(standBaseSize: number): number {
+  return Math.max(12, 0.82 * standBaseSize);
+}
+
+function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
+  return (
+    <div className="control-group-heading">
+      <strong>{title}</strong>
+      <span>{subtitle}</span>
+    </div>
+  );
+}
+
+function SectionLabel({ title, children }: { title: string; children?: ReactNode }) {
+  return (
+    <div className="section-label">
+      <span>{title}</span>
+      {children}
+    </div>
+  );
+}
+
+export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
+  const { standText, standTextFont, standTextVectorData } = parameters;
+  const depthMax = socketDepthMax(parameters.standHeight, parameters.standBallDiameter);
+  const textSizeMax = standTextSizeMax(parameters.standBaseSize);
+
+  const latestUpdate = useRef(onUpdate);
+  latestUpdate.current = onUpdate;
+
+  // The label's outlines follow its text and font; a later run or the panel's disappearance
+  // cancels this one, and an unchanged result is not stored again.
+  useEffect(
+    () =>
+      startOutlineRun(standText, standTextFont, (data) => {
+        if (data !== standTextVectorData) latestUpdate.current('standTextVectorData', data);
+      }),
+    [standText, standTextFont, standTextVectorData],
+  );
+
+  return (
+    <>
+      <GroupHeading title="Ball fit" subtitle="Diameter, clearance & seating depth" />
+      <section className="panel-section parameter-stack">
+        <SectionLabel title="Socket">
+          <HelpTooltip label="Ball socket">
+            <p>
+              The recess is cut with a real sphere matching the selected ball diameter. Seating depth controls how far the
+              ball enters the stand.
+            </p>
+            <p>Clearance adds a small gap around the ball. Use more clearance for rough or flexible prints.</p>
+          </HelpTooltip>
+        </SectionLabel>
+        <RangeField
+          label="Ball diameter"
+          value={parameters.standBallDiameter}
+          min={20}
+          max={300}
+          step={1}
+          unit="mm"
+          onChange={(value) => onUpdate('standBallDiameter', value)}
+        />
+        <RangeField
+          label="Socket depth"
+          value={Math.min(parameters.standSocketDepth, depthMax)}
+          min={1}
+          max={depthMax}
+          step={0.5}
+          unit="mm"
+          hint="how deeply the ball sits"
+          onChange={(value) => onUpdate('standSocketDepth', value)}
+        />
+        <RangeField
+          label="Fit clearance"
+          value={parameters.standClearance}
+          min={0}
+          max={3}
+          step={0.1}
+          unit="mm"
+          hint="extra room around the ball"
+          onChange={(value) => onUpdate('standClearance', value)}
+        />
+      </section>
+      <GroupHeading title="Stand" subtitle="Footprint & dimensions" />
+      <section className="panel-section parameter-stack">
+        <SectionLabel title="Base" />
+        <SegmentedControl
+          value={parameters.standBaseShape}
+          options={standBaseShapeOptions}
+          columns={3}
+          onChange={(value) => onUpdate('standBaseShape', value as StandBaseShape)}
+        />
+        <RangeField
+          label={parameters.standBaseShape === 'circle' ? 'Base diameter' : 'Base width'}
+          value={parameters.standBaseSize}
+          min={30}
+          max={320}
+          step={1}
+          unit="mm"
+          onChange={(value) => onUpdate('standBaseSize', value)}
+        />
+        <RangeField
+          label="Base height"
+          value={parameters.standHeight}
+          min={6}
+          max={100}
+          step={1}
+          unit="mm"
+          onChange={(value) => onUpdate('standHeight', value)}
+        />
+      </section>
+      <GroupHeading title="Front label" subtitle="Printable text on the stand" />
+      <section className="panel-section stand-label-controls">
+        <label className="stand-text-field">
+          <span>Text</span>
+          <input
+            type="text"
+            value={standText}
+            maxLength={24}
+            placeholder="BRIVEL"
+            onChange={(event) => {
+              onUpdate('standText', event.currentTarget.value);
+              onUpdate('standTextVectorData', '');
+            }}
+          />
+        </label>
+        <span className="mini-label">Font</span>
+        <SegmentedControl
+          value={standTextFont}
+          options={fontOptions}
+          columns={3}
+          onChange={(value) => {
+            onUpdate('standTextFont', value as OutlineFont);
+            onUpdate('standTextVectorData', '');
+          }}
+        />
+        <span className="mini-label">Operation</span>
+        <SegmentedControl
+          value={parameters.standTextOperation}
+          options={reliefOptions}
+          onChange={(value) => onUpdate('standTextOperation', value as MarkingOperation)}
+        />
+        <div className="parameter-stack">
+          <RangeField
+            label="Text size"
+            value={Math.min(parameters.standTextSize, textSizeMax)}
+            min={6}
+            max={textSizeMax}
+            step={1}
+            unit="mm"
+            onChange={(value) => onUpdate('standTextSize', value)}
+          />
+          <RangeField
+            label={parameters.standTextOperation === 'raised' ? 'Relief height' : 'Engraving depth'}
+            value={parameters.standTextDepth}
+            min={0.2}
+            max={4}
+            step={0.1}
+            unit="mm"
+            onChange={(value) => onUpdate('standTextDepth', value)}
+          />
+        </div>
+      </section>
+    </>
+  );
+}
