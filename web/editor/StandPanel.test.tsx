@@ -45,12 +45,13 @@ function showStand(overrides: Partial<DesignParameters> = {}) {
 describe('clamped slider ends', () => {
   it.each([
     [22, 72, 20.8],
+    [22.3, 72, 21.1],
     [6, 72, 4.8],
     [100, 40, 20],
     [3, 72, 2],
     [40, 3, 2],
   ])('a base %i mm high under a %i mm ball lets the socket go %f deep', (height, ball, max) => {
-    expect(socketDepthMax(height, ball)).toBeCloseTo(max, 10);
+    expect(socketDepthMax(height, ball)).toBe(max);
   });
 
   it.each([
@@ -58,17 +59,17 @@ describe('clamped slider ends', () => {
     [30, 24.6],
     [10, 12],
   ])('a base of %i mm takes labels up to %f mm', (base, max) => {
-    expect(standTextSizeMax(base)).toBeCloseTo(max, 10);
+    expect(standTextSizeMax(base)).toBe(max);
   });
 
   it('shows the socket depth and text size within their ends while the record keeps its values', async () => {
     const { held: state, root } = showStand({ standHeight: 6, standSocketDepth: 8, standBaseSize: 30, standTextSize: 30 });
     const depth = rangeRow(root, 'Socket depth');
     expect(depth.box!.value).toBe('4.8');
-    expect(Number(depth.slider.max)).toBeCloseTo(4.8, 10);
+    expect(depth.slider.max).toBe('4.8');
     const size = rangeRow(root, 'Text size');
-    expect(Number(size.box!.value)).toBeCloseTo(24.6, 10);
-    expect(Number(size.slider.max)).toBeCloseTo(24.6, 10);
+    expect(size.box!.value).toBe('24.6');
+    expect(size.slider.max).toBe('24.6');
     await settle();
     expect(state.parameters).toMatchObject({ standSocketDepth: 8, standTextSize: 30 });
     typeInto(depth.box, '3');

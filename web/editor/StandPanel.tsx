@@ -16,14 +16,19 @@ export interface StandPanelProps {
   onUpdate: StandUpdate;
 }
 
+/** Drops binary noise (0.82 × 30 is 24.599999999999998) so that the number box shows 24.6. */
+function tidy(value: number): number {
+  return Math.round(value * 1e6) / 1e6;
+}
+
 /** The deepest socket the slider offers: the base keeps 1.2 mm below it, never past the ball's middle. */
 export function socketDepthMax(standHeight: number, standBallDiameter: number): number {
-  return Math.max(2, Math.min(standHeight - 1.2, standBallDiameter / 2));
+  return tidy(Math.max(2, Math.min(standHeight - 1.2, standBallDiameter / 2)));
 }
 
 /** The largest label the slider offers for a base size. */
 export function standTextSizeMax(standBaseSize: number): number {
-  return Math.max(12, 0.82 * standBaseSize);
+  return tidy(Math.max(12, 0.82 * standBaseSize));
 }
 
 function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
