@@ -36,7 +36,19 @@ if(XVFB_RUN)
   add_test(NAME e2e.window
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/window.sh" $<TARGET_FILE:brivel> $<TARGET_FILE:brivel-close-window>)
   add_test(NAME e2e.page COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/page.sh" $<TARGET_FILE:brivel-driver-host>)
-  set_tests_properties(e2e.window e2e.page PROPERTIES TIMEOUT 90)
+  foreach(mode accept cancel)
+    add_test(NAME e2e.save_dialog_${mode}
+             COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/save_dialog.sh" $<TARGET_FILE:brivel-driver-host> ${mode})
+  endforeach()
+  add_test(NAME e2e.storage COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/storage.sh" $<TARGET_FILE:brivel-driver-host>)
+  add_test(NAME e2e.drop_file
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/drop_file.sh" $<TARGET_FILE:brivel-driver-host>
+                   $<TARGET_FILE:brivel-drag-source>)
+  add_test(NAME e2e.close_during_write
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_during_write.sh" $<TARGET_FILE:brivel-driver-host>
+                   $<TARGET_FILE:brivel-close-window>)
+  set_tests_properties(e2e.window e2e.page e2e.save_dialog_accept e2e.save_dialog_cancel e2e.storage e2e.drop_file
+                       e2e.close_during_write PROPERTIES TIMEOUT 90)
 else()
   message(WARNING "xvfb-run not found: the end-to-end host tests are not run")
 endif()

@@ -4,7 +4,7 @@ set -euo pipefail
 
 E2E_ROOT=$(mktemp -d /tmp/brivel-e2e.XXXXXX)
 export HOME="$E2E_ROOT/home" XDG_DATA_HOME="$E2E_ROOT/data" XDG_CACHE_HOME="$E2E_ROOT/cache" \
-  XDG_CONFIG_HOME="$E2E_ROOT/config" XDG_RUNTIME_DIR="$E2E_ROOT/runtime" GTK_USE_PORTAL=0 NO_AT_BRIDGE=1
+  XDG_CONFIG_HOME="$E2E_ROOT/config" XDG_RUNTIME_DIR="$E2E_ROOT/runtime" GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 HOST_PID=""
@@ -13,7 +13,8 @@ HOST_ERR="$E2E_ROOT/err.log"
 
 e2e_cleanup() {
   if [[ -n "$HOST_PID" ]] && kill -0 "$HOST_PID" 2>/dev/null; then kill -TERM "$HOST_PID" 2>/dev/null || true; fi
-  rm -rf "$E2E_ROOT"
+  # The web engine's helper processes may still be letting go of their folders for a moment.
+  rm -rf "$E2E_ROOT" 2>/dev/null || { sleep 0.5; rm -rf "$E2E_ROOT" 2>/dev/null; } || true
 }
 trap e2e_cleanup EXIT
 
@@ -60,9 +61,11 @@ wait_exit() {
 
 # wait_window <regex of the title> [seconds]: the id of a visible window.
 wait_window() {
-  local id
-  id=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
-  [[ -n "$id" ]] || fail "no window titled /$1/"
+  local id="" waited=0 limit=${2:-20}
+  until id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$id" ]]; do
+    sleep 0.1
+    ((waited++ < limit * 10)) || fail "no window titled /$1/"
+  done
   echo "$id"
 }
 
