@@ -1,0 +1,125 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Manifold, Mesh } from 'manifold-3d';
+import type { CustomBand } from '../web/model/markings';
+import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import { applySeams, buildBandNetwork, seamBandRadii } from './bands';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import { MaterialRegistry } from './materials';
+import { seamNetwork } from './seam-curves';
+import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
+import { release } from './solids';
+
+function design(keys: Partial<DesignParameters>): DesignParameters {
+  return { ...defaultParameters, ...keys };
+}
+
+const band = (fields: Partial<CustomBand> = {}): CustomBand => ({ id: 'b', rotation: 0, tilt: 0, curveAngle: 0, curvature: 50, ...fields });
+
+const seamPatterns = ['tennis', 'baseball', 'basketball', 'volleyball', 'football', 'rugby', 'custom'] as const;
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+function measure(solid: Manifold) {
+  const parts = solid.decompose();
+  const box = solid.boundingBox();
+  const result = { status: solid.status(), volume: solid.volume(), parts: parts.length, box };
+  release(solid, ...parts);
+  return result;
+}
+
+describe('applySeams', () => {
+  const R = 20;
+  let latticeMesh: Mesh;
+  const latticeDesign = design({ mode: 'lattice', pattern: 'triangles', cellFrequency: 1, featureWidth: 2, diameter: 40, quality: 'draft' });
+  const networkRadius = (p: DesignParameters) =>
+    R - p.featureWidth / 2 - (p.seamPattern !== 'none' && p.seamOperation === 'raised' ? p.seamDepth : 0);
+
+  beforeAll(() => {
+    const plain = buildLatticeStruts(kernel, chooseNetwork(latticeDesign), R - 1, 1, 12);
+    latticeMesh = plain.getMesh();
+    release(plain);
+  });
+
+  const body = (lattice: boolean, p: DesignParameters): { solid: Manifold; baseRadius: number } => {
+    if (!lattice) {
+      const baseRadius = p.seamOperation === 'raised' ? R - p.seamDepth : R;
+      return { solid: kernel.Manifold.sphere(baseRadius, 40), baseRadius };
+    }
+    // The same lattice for every case, moved in for raised seams as the pipeline does.
+    const scale = networkRadius(p) / (R - 1);
+    const solid = new kernel.Manifold(latticeMesh);
+    const scaled = solid.scale([scale, scale, scale]);
+    release(solid);
+    return { solid: scaled, baseRadius: networkRadius(p) };
+  };
+
+  const cases = seamPatterns.flatMap((seamPattern) =>
+    (['flat', 'rounded'] as const).flatMap((seamProfile) =>
+      (['raised', 'grooved'] as const).flatMap((seamOperation) =>
+        [false, true].map((lattice) => [seamPattern, seamProfile, seamOperation, lattice] as const),
+      ),
+    ),
+  );
+
+  it.each(cases)('%s %s %s, lattice %s: one solid part', (seamPattern, seamProfile, seamOperation, lattice) => {
+    const p = design({
+      ...latticeDesign,
+      mode: lattice ? 'lattice' : 'solid',
+      seamPattern,
+      seamProfile,
+      seamOperation,
+      customBands: [band(), band({ rotation: 60, tilt: 35, curveAngle: 45 })],
+    });
+    const registry = new MaterialRegistry();
+    const { solid, baseRadius } = body(lattice, p);
+    const before = solid.volume();
+    const result = applySeams(kernel, solid, p, baseRadius, R, registry, lattice);
+    expect(registry.detail.size).toBe(1);
+    const mesh = result.getMesh();
+    expect([...mesh.runOriginalID]).toContain([...registry.detail][0]);
+    const measured = measure(result);
+    expect(measured.status).toBe('NoError');
+    expect(measured.parts).toBe(1);
+    expect(measured.volume).toBeGreaterThan(0);
+    if (lattice || seamOperation === 'raised') expect(measured.volume).toBeGreaterThan(before);
+    else expect(measured.volume).toBeLessThan(before);
+  });
+
+  it.each([
+    ['none', {}],
+    ['custom', { customBands: [] }],
+  ])('returns the very solid for seam pattern %s %j', (seamPattern, keys) => {
+    const solid = kernel.Manifold.sphere(10, 40);
+    const p = design({ seamPattern: seamPattern as DesignParameters['seamPattern'], ...keys });
+    expect(applySeams(kernel, solid, p, 10, 10, new MaterialRegistry())).toBe(solid);
+    release(solid);
+  });
+
+  it.each(['baseball', 'rugby'] as const)('adds no extras to %s grooves on a lattice: just the band', (seamPattern) => {
+    const p = design({ ...latticeDesign, seamPattern, seamOperation: 'grooved' });
+    const first = body(true, p);
+    const actual = measure(applySeams(kernel, first.solid, p, first.baseRadius, R, new MaterialRegistry(), true)).volume;
+    const second = body(true, p);
+    const { inner, outer } = seamBandRadii(p, second.baseRadius, R, true);
+    const bandOnly = buildBandNetwork(kernel, seamNetwork(p)!, inner, outer, p.seamWidth, 40, false);
+    const expected = measure(second.solid.add(bandOnly)).volume;
+    release(second.solid, bandOnly);
+    expect(actual).toBeCloseTo(expected, 6);
+  });
+
+  it.each(['baseball', 'rugby'] as const)('adds stitches or laces to raised %s seams', (seamPattern) => {
+    const p = design({ seamPattern, seamOperation: 'raised', quality: 'draft' });
+    const withExtras = measure(applySeams(kernel, kernel.Manifold.sphere(R - p.seamDepth, 40), p, R - p.seamDepth, R, new MaterialRegistry()));
+    const { inner, outer } = seamBandRadii(p, R - p.seamDepth, R, false);
+    const sphere = kernel.Manifold.sphere(R - p.seamDepth, 40);
+    const bandOnly = buildBandNetwork(kernel, seamNetwork(p)!, inner, outer, p.seamWidth, 40, false);
+    const plain = measure(sphere.add(bandOnly));
+    release(sphere, bandOnly);
+    expect(withExtras.volume).toBeGreaterThan(plain.volume + 1);
+    // Stitches and laces reach above the band's top.
+    expect(Math.max(...withExtras.box.max.map(Math.abs), ...withExtras.box.min.map(Math.abs))).toBeGreaterThan(R);
+  });
+});

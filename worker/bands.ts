@@ -1,0 +1,447 @@
+/**
+ * Band solids along sphere networks, and the seams of a design: a strip of
+ * a given width that follows every curve of a network between two radii
+ * around the ball's centre, added to the ball as a raised rib (with
+ * baseball stitches or rugby laces on top) or cut into it as a groove.
+ */
+import type { Manifold } from 'manifold-3d';
+import type { DesignParameters } from '../web/model/parameters';
+import type { MeshKernel } from './kernel';
+import { tagMaterial, type MaterialRegistry } from './materials';
+import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
+import { baseballCurve, seamNetwork } from './seam-curves';
+import { buildLatticeStruts, type SphereNetwork } from './sphere-networks';
+import { chain, placeAlong, slerpUnit, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
+
+/** One path of a network cut at its junctions and ends. */
+export interface NetworkPath {
+  /** Unit points in walk order; a loop does not repeat its first point. */
+  points: Vec3[];
+  closed: boolean;
+}
+
+function adjacency(network: SphereNetwork): number[][] {
+  const lists: number[][] = network.vertices.map(() => []);
+  for (const [a, b] of network.edges) {
+    lists[a].push(b);
+    lists[b].push(a);
+  }
+  return lists;
+}
+
+/** The next vertex of a walk through a vertex of degree 2. */
+function nextAlong(list: readonly number[], previous: number | undefined): number {
+  return list[0] === previous ? list[1] : list[0];
+}
+
+/** The network's loops, when every vertex has degree 2 and every loop has 3 points or more; else null. */
+export function closedLoops(network: SphereNetwork): Vec3[][] | null {
+  const lists = adjacency(network);
+  if (lists.some((list) => list.length !== 2)) return null;
+  const visited = new Array<boolean>(lists.length).fill(false);
+  const loops: Vec3[][] = [];
+  for (let start = 0; start < lists.length; start++) {
+    if (visited[start]) continue;
+    const loop: Vec3[] = [];
+    let previous: number | undefined;
+    let current = start;
+    do {
+      if (visited[current] && current !== start) return null;
+      visited[current] = true;
+      loop.push(network.vertices[current]);
+      const next = nextAlong(lists[current], previous);
+      previous = current;
+      current = next;
+    } while (current !== start);
+    if (loop.length < 3) return null;
+    loops.push(loop);
+  }
+  return loops;
+}
+
+function solidFromMesh(kernel: MeshKernel, positions: Float32Array, triangles: number[]): Manifold {
+  return new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: new Uint32Array(triangles) }));
+}
+
+/**
+ * A band along a closed loop: flat, a rectangular ring from ri to ro, or
+ * rounded, a dome of full height on its centre line falling to a tenth of
+ * the height at its edges.
+ */
+export function buildRingBand(
+  kernel: MeshKernel,
+  loop: readonly Vec3[],
+  ri: number,
+  ro: number,
+  width: number,
+  rounded: boolean,
+): Manifold {
+  const n = loop.length;
+  const c = width / Math.max(1, ri + ro);
+  const steps = rounded ? 8 : 1;
+  const across = steps + 1;
+  const positions = new Float32Array(n * across * 2 * 3);
+  for (let i = 0; i < n; i++) {
+    const p = normalizeVector(loop[i]);
+    const tangent = normalizeVector(subtractVectors(loop[(i + 1) % n], loop[(i + n - 1) % n]));
+    const d = normalizeVector(crossProduct(p, tangent));
+    for (let j = 0; j <= steps; j++) {
+      const s = -1 + (2 * j) / steps;
+      const q = normalizeVector([p[0] + s * c * d[0], p[1] + s * c * d[1], p[2] + s * c * d[2]]);
+      const h = rounded ? 0.1 + 0.9 * Math.sqrt(Math.max(0, 1 - s * s)) : 1;
+      const outer = ri + (ro - ri) * h;
+      const base = 2 * (i * across + j) * 3;
+      positions.set([q[0] * outer, q[1] * outer, q[2] * outer, q[0] * ri, q[1] * ri, q[2] * ri], base);
+    }
+  }
+  const O = (i: number, j: number) => 2 * (i * across + j);
+  const I = (i: number, j: number) => O(i, j) + 1;
+  const triangles: number[] = [];
+  for (let i = 0; i < n; i++) {
+    const k = (i + 1) % n;
+    for (let j = 0; j < steps; j++) {
+      triangles.push(O(i, j), O(k, j), O(k, j + 1), O(i, j), O(k, j + 1), O(i, j + 1));
+      triangles.push(I(i, j), I(i, j + 1), I(k, j + 1), I(i, j), I(k, j + 1), I(k, j));
+    }
+    triangles.push(O(i, 0), I(i, 0), I(k, 0), O(i, 0), I(k, 0), O(k, 0));
+    triangles.push(O(i, steps), O(k, steps), I(k, steps), O(i, steps), I(k, steps), I(i, steps));
+  }
+  return solidFromMesh(kernel, positions, triangles);
+}
+
+/** The network cut at every vertex whose degree is not 2: open paths first, then the loops left over. */
+export function splitIntoPaths(network: SphereNetwork): NetworkPath[] {
+  const lists = adjacency(network);
+  const visited = new Set<number>();
+  const key = (a: number, b: number) => (a < b ? a * 0x100000000 + b : b * 0x100000000 + a);
+  const walk = (from: number, to: number): number[] => {
+    const path = [from];
+    visited.add(key(from, to));
+    let previous = from;
+    let current = to;
+    for (;;) {
+      path.push(current);
+      if (lists[current].length !== 2) break;
+      const next = nextAlong(lists[current], previous);
+      if (visited.has(key(current, next))) break;
+      visited.add(key(current, next));
+      previous = current;
+      current = next;
+      if (current === from) {
+        path.push(from);
+        break;
+      }
+    }
+    return path;
+  };
+  const toPoints = (indices: number[]) => indices.map((i) => network.vertices[i]);
+  const paths: NetworkPath[] = [];
+  lists.forEach((list, vertex) => {
+    if (list.length === 2) return;
+    for (const next of list) {
+      if (visited.has(key(vertex, next))) continue;
+      paths.push({ points: toPoints(walk(vertex, next)), closed: false });
+    }
+  });
+  for (const [a, b] of network.edges) {
+    if (visited.has(key(a, b))) continue;
+    const path = walk(a, b);
+    const closed = path.length > 1 && path[path.length - 1] === a;
+    if (closed) path.pop();
+    paths.push({ points: toPoints(path), closed });
+  }
+  return paths;
+}
+
+/** The points with great-circle steps of at most `step` radians between them. */
+export function densifyArcs(points: readonly Vec3[], closed: boolean, step: number): Vec3[] {
+  const result: Vec3[] = [];
+  const count = points.length;
+  const segments = closed ? count : count - 1;
+  for (let k = 0; k < segments; k++) {
+    const a = points[k];
+    const b = points[(k + 1) % count];
+    const angle = Math.acos(Math.min(1, Math.max(-1, dotProduct(a, b))));
+    const pieces = Math.max(1, Math.ceil(angle / step));
+    for (let t = 0; t < pieces; t++) result.push(slerpUnit(a, b, t / pieces));
+  }
+  if (!closed && count > 0) result.push(normalizeVector(points[count - 1]));
+  return result;
+}
+
+/** A flat band of full height along an open path, closed by flat end caps. */
+export function buildOpenBand(
+  kernel: MeshKernel,
+  points: readonly Vec3[],
+  ri: number,
+  ro: number,
+  width: number,
+  step: number,
+): Manifold {
+  const x = densifyArcs(points, false, step);
+  const m = x.length - 1;
+  const c = width / Math.max(1, ri + ro);
+  const positions = new Float32Array(x.length * 4 * 3);
+  for (let i = 0; i <= m; i++) {
+    const p = normalizeVector(x[i]);
+    let t = subtractVectors(x[Math.min(m, i + 1)], x[Math.max(0, i - 1)]);
+    t = normalizeVector(subtractVectors(t, scaleVector(p, dotProduct(t, p))));
+    const d = normalizeVector(crossProduct(p, t));
+    for (const [slot, sigma] of [
+      [0, -1],
+      [2, 1],
+    ]) {
+      const q = normalizeVector([p[0] + sigma * c * d[0], p[1] + sigma * c * d[1], p[2] + sigma * c * d[2]]);
+      positions.set([q[0] * ro, q[1] * ro, q[2] * ro, q[0] * ri, q[1] * ri, q[2] * ri], (4 * i + slot) * 3);
+    }
+  }
+  const O = (i: number, sigma: number) => 4 * i + (sigma < 0 ? 0 : 2);
+  const I = (i: number, sigma: number) => O(i, sigma) + 1;
+  const triangles: number[] = [];
+  for (let i = 0; i < m; i++) {
+    const k = i + 1;
+    const [OA, OB, OC, OD] = [O(i, -1), O(i, 1), O(k, -1), O(k, 1)];
+    const [IA, IB, IC, ID] = [I(i, -1), I(i, 1), I(k, -1), I(k, 1)];
+    triangles.push(OA, OC, OD, OA, OD, OB);
+    triangles.push(IA, IB, ID, IA, ID, IC);
+    triangles.push(OA, IA, IC, OA, IC, OC);
+    triangles.push(OB, OD, ID, OB, ID, IB);
+  }
+  triangles.push(O(0, -1), O(0, 1), I(0, 1), O(0, -1), I(0, 1), I(0, -1));
+  triangles.push(O(m, -1), I(m, -1), I(m, 1), O(m, -1), I(m, 1), O(m, 1));
+  return solidFromMesh(kernel, positions, triangles);
+}
+
+/** Keeps the part of the solid between the spheres of radius ri and ro. */
+function clipToShell(kernel: MeshKernel, solid: Manifold, ri: number, ro: number, segments: number): Manifold {
+  return chain(
+    solid,
+    (s) => withSolids((scope) => s.intersect(scope.track(kernel.Manifold.sphere(ro, segments)))),
+    (s) => withSolids((scope) => s.subtract(scope.track(kernel.Manifold.sphere(ri, segments)))),
+  );
+}
+
+/**
+ * A band of width w along every curve of the network between the radii
+ * (floored at 0.1 and 0.2 above the inner radius): ring bands for a network
+ * of loops; otherwise tubes (rounded) or flat bands with caps at the
+ * junctions and ends, clipped to the two radii.
+ */
+export function buildBandNetwork(
+  kernel: MeshKernel,
+  network: SphereNetwork,
+  inner: number,
+  outer: number,
+  width: number,
+  sphereSegmentCount: number,
+  rounded = false,
+): Manifold {
+  const ri = Math.max(0.1, inner);
+  const ro = Math.max(ri + 0.2, outer);
+  const loops = closedLoops(network);
+  if (loops) {
+    return withSolids((scope) => {
+      const bands = loops.map((loop) => scope.track(buildRingBand(kernel, loop, ri, ro, width, rounded)));
+      for (const band of bands) scope.keep(band);
+      return unionAll(kernel, bands);
+    });
+  }
+  if (rounded) {
+    const struts = buildLatticeStruts(kernel, network, (ri + ro) / 2, width / 2, tubeSegments(sphereSegmentCount));
+    return clipToShell(kernel, struts, ri, ro, sphereSegmentCount);
+  }
+  const step = flatBandStep(sphereSegmentCount);
+  const united = withSolids((scope) => {
+    const pieces: Manifold[] = [];
+    for (const path of splitIntoPaths(network)) {
+      const band = path.closed
+        ? buildRingBand(kernel, densifyArcs(path.points, true, step), ri, ro, width, false)
+        : buildOpenBand(kernel, path.points, ri, ro, width, step);
+      pieces.push(scope.track(band));
+    }
+    const degree = new Array<number>(network.vertices.length).fill(0);
+    for (const [a, b] of network.edges) {
+      degree[a]++;
+      degree[b]++;
+    }
+    const capSegments = nodeCapSegments(sphereSegmentCount);
+    const middle = (ri + ro) / 2;
+    network.vertices.forEach((vertex, index) => {
+      if (degree[index] === 2) return;
+      const placement = placeAlong(vertex, scaleVector(normalizeVector(vertex), middle));
+      const cap = chain(kernel.Manifold.cylinder(ro - ri + 0.5, 0.56 * width, 0.56 * width, capSegments, true), (s) =>
+        s.transform(placement),
+      );
+      pieces.push(scope.track(cap));
+    });
+    for (const piece of pieces) scope.keep(piece);
+    return unionAll(kernel, pieces);
+  });
+  return clipToShell(kernel, united, ri, ro, sphereSegmentCount);
+}
+
+type SeamKeys = Pick<
+  DesignParameters,
+  | 'seamPattern'
+  | 'seamOperation'
+  | 'seamProfile'
+  | 'seamWidth'
+  | 'seamDepth'
+  | 'seamCurvature'
+  | 'customBands'
+  | 'featureWidth'
+  | 'wallThickness'
+  | 'quality'
+  | 'baseballStitchDensity'
+  | 'baseballStitchThickness'
+>;
+
+/** Where the seam band of a design lies, and whether it is added (raised, or any lattice seam) or cut in. */
+export function seamBandRadii(
+  parameters: SeamKeys,
+  baseRadius: number,
+  ballRadius: number,
+  lattice: boolean,
+): { inner: number; outer: number; added: boolean } {
+  const raised = parameters.seamOperation === 'raised';
+  if (lattice || raised) {
+    const top = raised ? ballRadius : ballRadius - parameters.seamDepth;
+    const depth = lattice
+      ? Math.max(1.35 * parameters.featureWidth, parameters.seamDepth + 0.8)
+      : Math.max(0.72 * parameters.wallThickness, 0.55);
+    const bottom = Math.min(baseRadius - depth, top - Math.max(0.65, parameters.seamDepth + 0.35));
+    return { inner: bottom, outer: top, added: true };
+  }
+  return { inner: Math.max(0.1, baseRadius - parameters.seamDepth), outer: baseRadius + 0.45, added: false };
+}
+
+/**
+ * The design's seams applied to the ball: the band added as a raised rib
+ * (with stitches or laces) or, outside lattice mode, cut in as a groove;
+ * tagged as detail. Takes the solid over; returns it untouched when the
+ * design has no seam curves.
+ */
+export function applySeams(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: SeamKeys,
+  baseRadius: number,
+  ballRadius: number,
+  registry: MaterialRegistry,
+  lattice = false,
+): Manifold {
+  const network = seamNetwork(parameters);
+  if (!network) return solid;
+  const segments = sphereSegments(parameters.quality);
+  const rounded = parameters.seamProfile === 'rounded';
+  const raised = parameters.seamOperation === 'raised';
+  const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice);
+  return withSolids((scope) => {
+    scope.track(solid);
+    let band = scope.track(buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded));
+    const extra =
+      added && raised && parameters.seamPattern === 'baseball'
+        ? buildBaseballStitches(kernel, parameters, outer, parameters.seamWidth, strutSegments(parameters.quality))
+        : added && raised && parameters.seamPattern === 'rugby'
+          ? buildRugbyLaces(kernel, parameters, laceTop(network, inner, outer, parameters.seamWidth, rounded), strutSegments(parameters.quality))
+          : null;
+    if (extra) {
+      scope.track(extra);
+      scope.keep(band);
+      scope.keep(extra);
+      band = scope.track(unionAll(kernel, [band, extra]));
+    }
+    scope.keep(band);
+    band = scope.track(tagMaterial(band, registry, 'detail'));
+    scope.keep(band);
+    scope.keep(solid);
+    return added ? unionAll(kernel, [solid, band]) : subtractSolid(solid, band);
+  });
+}
+
+/**
+ * The radius the laces sit on. A rounded band along a network with ends
+ * stands only its width tall around its middle radius, so over a band
+ * taller than it is wide the laces rest on the tube's crown rather than on
+ * the band's nominal top, where they would float free of it.
+ */
+function laceTop(network: SphereNetwork, inner: number, outer: number, width: number, rounded: boolean): number {
+  if (!rounded || closedLoops(network)) return outer;
+  const ri = Math.max(0.1, inner);
+  const ro = Math.max(ri + 0.2, outer);
+  return Math.min(outer, (ri + ro) / 2 + width / 2);
+}
+
+type StitchKeys = Pick<DesignParameters, 'baseballStitchDensity' | 'baseballStitchThickness' | 'seamCurvature'>;
+
+/** The chevrons of the baseball stitches: radius and, per stitch, its arm ends A, B and point C. */
+export function baseballStitchLayout(
+  parameters: StitchKeys,
+  top: number,
+  width: number,
+): { radius: number; stitches: { a: Vec3; b: Vec3; c: Vec3 }[] } {
+  const radius = Math.max(0.15, Math.min(0.22 * width, parameters.baseballStitchThickness / 2));
+  const count = Math.min(96, Math.max(18, Math.round(parameters.baseballStitchDensity)));
+  const centreRadius = top + 0.12 * radius;
+  const curvature = parameters.seamCurvature;
+  const stitches: { a: Vec3; b: Vec3; c: Vec3 }[] = [];
+  for (let k = 0; k < count; k++) {
+    const theta = (2 * Math.PI * k) / count;
+    const p = normalizeVector(baseballCurve(theta, curvature));
+    const t = normalizeVector(subtractVectors(baseballCurve(theta + 0.012, curvature), baseballCurve(theta - 0.012, curvature)));
+    const q = normalizeVector(crossProduct(p, t));
+    const m = scaleVector(p, centreRadius);
+    const at = (across: number, along: number): Vec3 => [
+      m[0] + across * width * q[0] + along * width * t[0],
+      m[1] + across * width * q[1] + along * width * t[1],
+      m[2] + across * width * q[2] + along * width * t[2],
+    ];
+    stitches.push({ a: at(-0.36, 0.2), b: at(0.36, 0.2), c: at(0, -0.16) });
+  }
+  return { radius, stitches };
+}
+
+/** V-shaped stitches along the baseball seam, 0.12 of their radius above the band's top. */
+export function buildBaseballStitches(
+  kernel: MeshKernel,
+  parameters: StitchKeys,
+  top: number,
+  width: number,
+  segments: number,
+): Manifold {
+  const { radius, stitches } = baseballStitchLayout(parameters, top, width);
+  return withSolids((scope) => {
+    const struts: Manifold[] = [];
+    for (const { a, b, c } of stitches) {
+      struts.push(scope.track(strutBetween(kernel, a, c, radius, segments)));
+      struts.push(scope.track(strutBetween(kernel, c, b, radius, segments)));
+    }
+    for (const strut of struts) scope.keep(strut);
+    return unionAll(kernel, struts);
+  });
+}
+
+/** The eight laces across the rugby lace line: their radius and end points. */
+export function rugbyLaceLayout(parameters: Pick<DesignParameters, 'seamWidth'>, top: number): { radius: number; laces: [Vec3, Vec3][] } {
+  const radius = Math.min(1.15, Math.max(0.25, 0.13 * parameters.seamWidth));
+  const spread = Math.min(0.12, (0.72 * parameters.seamWidth) / Math.max(1, top));
+  const placement = top + 0.22 * radius;
+  const laces: [Vec3, Vec3][] = [];
+  for (let k = 0; k < 8; k++) {
+    const x = -0.3 + (0.6 * k) / 7;
+    const z = Math.sqrt(Math.max(0, 1 - x * x - spread * spread));
+    laces.push([scaleVector([x, -spread, z], placement), scaleVector([x, spread, z], placement)]);
+  }
+  return { radius, laces };
+}
+
+/** Eight laces across the lace line over +Z. */
+export function buildRugbyLaces(kernel: MeshKernel, parameters: Pick<DesignParameters, 'seamWidth'>, top: number, segments: number): Manifold {
+  const { radius, laces } = rugbyLaceLayout(parameters, top);
+  return withSolids((scope) => {
+    const struts = laces.map(([a, b]) => scope.track(strutBetween(kernel, a, b, radius, laceStrutSegments(segments))));
+    for (const strut of struts) scope.keep(strut);
+    return unionAll(kernel, struts);
+  });
+}
