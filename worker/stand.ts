@@ -1,0 +1,160 @@
+/**
+ * The display stand: a base with a spherical socket for the ball and an
+ * optional text label on its front. Built with Z up, the bottom on z = 0
+ * and the front toward −Y, then turned so that Y is up and the label faces
+ * +Z, as the preview shows it; the export turns it back.
+ */
+import type { Manifold, Mat4 } from 'manifold-3d';
+import type { DesignParameters } from '../web/model/parameters';
+import type { MeshKernel } from './kernel';
+import { extrudeOutline, markingOutline, type OutlineSource } from './marking-outlines';
+import { tagMaterial, type MaterialRegistry } from './materials';
+import { sphereSegments } from './quality';
+import { chain, placeAlong, requireValidSolid, subtractSolid, withSolids } from './solids';
+
+type BaseKeys = Pick<DesignParameters, 'standBaseShape' | 'standBaseSize' | 'standHeight' | 'quality'>;
+
+type LabelKeys = BaseKeys &
+  Pick<
+    DesignParameters,
+    'standText' | 'standTextVectorData' | 'standTextFont' | 'standTextOperation' | 'standTextSize' | 'standTextDepth'
+  >;
+
+type StandKeys = LabelKeys &
+  Pick<DesignParameters, 'standBallDiameter' | 'standClearance' | 'standSocketDepth'>;
+
+/** How far a label reaches into the base it stands on or is cut into. */
+export const labelEmbedding = 0.32;
+
+/** The label's centre line, as a share of the base height. */
+export const labelCentreShare = 0.43;
+
+/** Largest label width, as a share of the base size. */
+export const labelWidthShare = 0.82;
+
+const octagonFaceShare = Math.tan(Math.PI / 8);
+
+/**
+ * The widest label the base carries: 0.82 of the base size, and on an
+ * octagon 0.82 of its front face, so that the label stays on that face.
+ */
+export function standLabelWidthLimit(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
+  const n = parameters.standBaseSize;
+  return parameters.standBaseShape === 'octagon' ? labelWidthShare * n * octagonFaceShare : labelWidthShare * n;
+}
+
+/**
+ * The socket depth the base can hold: no deeper than the base height less
+ * 1.2 mm of floor (at least 1 mm) and than the ball's radius, so the
+ * socket never cuts through the bottom.
+ */
+export function standSocketDepth(
+  parameters: Pick<DesignParameters, 'standSocketDepth' | 'standHeight' | 'standBallDiameter'>,
+): number {
+  return Math.min(
+    parameters.standSocketDepth,
+    Math.max(1, parameters.standHeight - 1.2),
+    parameters.standBallDiameter / 2,
+  );
+}
+
+/** The record the label's outline is made from. */
+export function standLabelRecord(parameters: LabelKeys): OutlineSource & Record<string, unknown> {
+  return {
+    id: 'stand-label',
+    type: 'text',
+    operation: parameters.standTextOperation,
+    text: parameters.standText,
+    logoMask: '',
+    vectorData: parameters.standTextVectorData,
+    logoName: '',
+    font: parameters.standTextFont,
+    size: Math.min(parameters.standTextSize, standLabelWidthLimit(parameters)),
+    height: parameters.standTextDepth,
+    bandIndex: 0,
+    position: 50,
+  };
+}
+
+/** The base, standing on z = 0 with its top face at z = height. */
+export function buildStandBase(kernel: MeshKernel, parameters: BaseKeys): Manifold {
+  const n = parameters.standBaseSize;
+  const h = parameters.standHeight;
+  const lift = (solid: Manifold) => solid.translate([0, 0, h / 2]);
+  if (parameters.standBaseShape === 'square') {
+    return chain(kernel.Manifold.cube([n, n, h], true), lift);
+  }
+  if (parameters.standBaseShape === 'octagon') {
+    // Corners at 22.5° + k·45°: the flats face ±X and ±Y at n/2.
+    const circumradius = n / (2 * Math.cos(Math.PI / 8));
+    return chain(
+      kernel.Manifold.cylinder(h, circumradius, circumradius, 8, true),
+      (solid) => solid.rotate([0, 0, 22.5]),
+      lift,
+    );
+  }
+  const radius = n / 2;
+  return chain(kernel.Manifold.cylinder(h, radius, radius, sphereSegments(parameters.quality), true), lift);
+}
+
+/**
+ * The label in place on the base's front, or null when the text is blank
+ * or has no outline. Raised labels stand `standTextDepth` out of the front
+ * and reach 0.32 into it; cut labels the other way round.
+ */
+export function buildStandLabel(kernel: MeshKernel, parameters: LabelKeys): Manifold | null {
+  if (typeof parameters.standText !== 'string' || parameters.standText.trim() === '') return null;
+  const outline = markingOutline(standLabelRecord(parameters));
+  if (!outline) return null;
+  const n = parameters.standBaseSize;
+  const dd = parameters.standTextDepth;
+  const raised = parameters.standTextOperation === 'raised';
+  const prism = extrudeOutline(kernel, outline, dd + labelEmbedding, Math.max(0.45, n / 120));
+  const zc = labelCentreShare * parameters.standHeight;
+  const r0 = n / 2;
+  const shape = parameters.standBaseShape;
+  if (shape === 'square' || shape === 'octagon') {
+    const offset = (dd - labelEmbedding) / 2;
+    const placement = placeAlong([0, -1, 0], [0, -(raised ? r0 + offset : r0 - offset), zc]);
+    return chain(prism, (solid) => solid.transform(placement));
+  }
+  // Round side: the label's length becomes arc length at r0, centred on −Y.
+  const rm = raised ? r0 + (dd - labelEmbedding) / 2 : r0 + (labelEmbedding - dd) / 2;
+  const arc = Math.max(1, r0);
+  return chain(prism, (solid) =>
+    requireValidSolid(
+      solid.warp((v) => {
+        const theta = v[0] / arc;
+        const r = rm + v[2];
+        const y = v[1];
+        v[0] = Math.sin(theta) * r;
+        v[1] = -Math.cos(theta) * r;
+        v[2] = zc + y;
+      }),
+    ),
+  );
+}
+
+/** Z up to Y up: (x, y, z) becomes (x, z, −y). */
+const turnToPreview: Mat4 = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1];
+
+/** The finished stand, Y up with its label facing +Z; a new solid owned by the caller. */
+export function buildStand(kernel: MeshKernel, parameters: StandKeys, registry: MaterialRegistry): Manifold {
+  return withSolids((scope) => {
+    const h = parameters.standHeight;
+    const base = scope.track(tagMaterial(buildStandBase(kernel, parameters), registry, 'body'));
+    // The socket is not tagged: its faces take the body colour.
+    const rs = parameters.standBallDiameter / 2 + parameters.standClearance;
+    const depth = standSocketDepth(parameters);
+    const socket = chain(kernel.Manifold.sphere(rs, sphereSegments(parameters.quality)), (solid) =>
+      solid.translate([0, 0, h + rs - depth]),
+    );
+    let stand = scope.track(subtractSolid(scope.keep(base), socket));
+    const label = buildStandLabel(kernel, parameters);
+    if (label) {
+      const tagged = scope.track(tagMaterial(label, registry, 'marking'));
+      stand = scope.track(parameters.standTextOperation === 'raised' ? stand.add(tagged) : stand.subtract(tagged));
+    }
+    return stand.transform(turnToPreview);
+  });
+}
