@@ -82,7 +82,9 @@ TEST(EmbeddedAssets, EveryFileOfTheWebBuildIsEmbeddedAndDecodesToItsBytes) {
     EXPECT_EQ(entry.compressed[0] & 0x0F, 0x0B);
     const auto decoded = brivel::shell::lookupAsset(table, entry.path);
     ASSERT_TRUE(decoded.has_value());
-    EXPECT_EQ(*decoded, readFile(fs::path(BRIVEL_DIST_DIR) / std::string(entry.path.substr(1))));
+    const auto onDiskBytes = readFile(fs::path(BRIVEL_DIST_DIR) / std::string(entry.path.substr(1)));
+    EXPECT_EQ(decoded->size(), onDiskBytes.size());
+    EXPECT_TRUE(*decoded == onDiskBytes) << "the decoded bytes differ from dist/";
   }
 }
 
