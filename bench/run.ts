@@ -9,6 +9,7 @@ import { recorderFor, registeredBenches, type BenchRow } from './harness';
 
 import './finish';
 import './export';
+import './bodies';
 
 const outputFolder = process.argv[2];
 const rows: BenchRow[] = [];

@@ -1,0 +1,67 @@
+/**
+ * The densest bodies and patterns: a perforated shell with 642 holes at
+ * each quality, 1,280 raised triangle cells on a solid ball, and the
+ * hexagon network shell at frequency 8. Build time and triangle count.
+ */
+import type { Manifold } from 'manifold-3d';
+import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
+import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations } from '../worker/bodies';
+import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
+import { subtractSolid } from '../worker/solids';
+import { registerBench } from './harness';
+
+const R = 36;
+
+interface Case {
+  label: string;
+  parameters: DesignParameters;
+  runs: number;
+  build(kernel: MeshKernel, parameters: DesignParameters): Manifold;
+}
+
+const qualities: MeshQuality[] = ['draft', 'standard', 'fine'];
+
+const cases: Case[] = [
+  ...qualities.map<Case>((quality) => ({
+    label: `perforated 642 holes ${quality}`,
+    parameters: { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, quality },
+    runs: 3,
+    build: (kernel, p) => subtractSolid(buildBody(kernel, R, p), buildPerforations(kernel, p, R)),
+  })),
+  {
+    label: 'raised triangle cells f8 (1,280) standard',
+    parameters: { ...defaultParameters, mode: 'solid', pattern: 'triangles', effect: 'raised', cellFrequency: 8 },
+    runs: 3,
+    build: (kernel, p) => {
+      const bodyR = R - p.featureHeight;
+      return applySurfacePattern(kernel, buildBody(kernel, bodyR, p), p, bodyR, R);
+    },
+  },
+  {
+    label: 'hexagon network shell f8 standard',
+    parameters: { ...defaultParameters, mode: 'perforated', pattern: 'hexagons', cellFrequency: 8 },
+    runs: 3,
+    build: (kernel, p) => buildNetworkShell(kernel, p, R),
+  },
+];
+
+registerBench({
+  name: 'bodies',
+  async run(bench) {
+    const kernel = await loadMeshKernel();
+    for (const { label, parameters, runs, build } of cases) {
+      let triangles = 0;
+      await bench.time(
+        label,
+        () => {
+          const solid = build(kernel, parameters);
+          // Booleans are evaluated lazily: asking for the size forces the whole build.
+          triangles = solid.numTri();
+          solid.delete();
+        },
+        runs,
+      );
+      bench.note(`${label}: ${triangles.toLocaleString('en')} triangles`);
+    }
+  },
+});

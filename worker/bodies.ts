@@ -1,0 +1,274 @@
+/**
+ * Ball bodies and their surface patterns: the solid sphere or hollow
+ * shell, the perforated shell of ribs, the hole cutters of a perforated
+ * shell, and the reliefs of solid and hollow balls (inset triangle or
+ * hexagon cells, dots and spikes), raised or grooved.
+ *
+ * Two radii come from the pipeline: bodyR, the plain body beneath raised
+ * reliefs and raised seams, and R, the ball's outer radius. Every builder
+ * returns a new solid owned by the caller.
+ */
+import type { Manifold, Mat4 } from 'manifold-3d';
+import type { DesignParameters } from '../web/model/parameters';
+import { buildBandNetwork } from './bands';
+import type { MeshKernel } from './kernel';
+import { holeSegments, sphereSegments } from './quality';
+import { chain, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import {
+  chooseNetwork,
+  geodesicSphere,
+  hexagonCells,
+  tangentBasis,
+  tangentPolygon,
+  triangleCells,
+  type SurfaceCell,
+} from './sphere-networks';
+import { scaleVector, type Vec3 } from './vectors';
+
+export const wallTooThickMessage = 'Wall thickness must be smaller than the ball radius.';
+
+/**
+ * How far raised cells reach into the body and grooved cutters reach above
+ * it, and the extra prism length (half at each end). Slightly more than
+ * 0.5 mm so that no face of a prism lies on a clipping sphere.
+ */
+const cellOverlap = 0.55;
+
+/** How far a seated dot or a raised spike reaches into the body. */
+const seatDepth = 0.25;
+
+function clamp(value: number, low: number, high: number): number {
+  return Math.min(high, Math.max(low, value));
+}
+
+function isRaised(parameters: Pick<DesignParameters, 'effect'>): boolean {
+  return parameters.effect === 'raised';
+}
+
+type BodyKeys = Pick<DesignParameters, 'mode' | 'wallThickness' | 'quality'>;
+
+/** A solid sphere of radius bodyR, or for every other mode a shell with the wall inside it. */
+export function buildBody(kernel: MeshKernel, bodyR: number, parameters: BodyKeys): Manifold {
+  const segments = sphereSegments(parameters.quality);
+  if (parameters.mode === 'solid') return kernel.Manifold.sphere(bodyR, segments);
+  const innerRadius = bodyR - parameters.wallThickness;
+  if (!(innerRadius > 0)) throw new Error(wallTooThickMessage);
+  return subtractSolid(kernel.Manifold.sphere(bodyR, segments), kernel.Manifold.sphere(innerRadius, segments));
+}
+
+type NetworkShellKeys = Pick<
+  DesignParameters,
+  'seamPattern' | 'cellFrequency' | 'pattern' | 'shape' | 'wallThickness' | 'seamWidth' | 'featureWidth' | 'quality'
+>;
+
+/**
+ * A perforated shell made of flat ribs along the oriented rib network, so
+ * that the spaces between the ribs are open.
+ */
+export function buildNetworkShell(kernel: MeshKernel, parameters: NetworkShellKeys, bodyR: number): Manifold {
+  const football = parameters.seamPattern === 'football';
+  return buildBandNetwork(
+    kernel,
+    chooseNetwork(parameters),
+    Math.max(0.1, bodyR - parameters.wallThickness),
+    bodyR,
+    football ? parameters.seamWidth : parameters.featureWidth,
+    sphereSegments(parameters.quality),
+    false,
+  );
+}
+
+/**
+ * Unit directions of holes, dots or spikes: the vertices of a geodesic
+ * sphere. A perforated shell doubles its frequency with every density
+ * step (42, 162, 642 holes), dots and spikes step by one (42, 92, 162).
+ * Density is held to 1…3: past that the count grows fourfold per step and
+ * a build would never finish.
+ */
+export function featureCentres(parameters: Pick<DesignParameters, 'mode' | 'density'>): Vec3[] {
+  const density = clamp(parameters.density, 1, 3);
+  const frequency = parameters.mode === 'perforated' ? 2 ** density : density + 1;
+  return geodesicSphere(frequency).vertices;
+}
+
+type PerforationKeys = Pick<DesignParameters, 'mode' | 'density' | 'wallThickness' | 'featureWidth' | 'pattern' | 'quality'>;
+
+/**
+ * One cutter per feature centre through the wall, reaching 1 mm plus half
+ * the wall beyond each face: round for dots, narrowing outwards for
+ * spikes. The union of the cutters; the caller subtracts it.
+ */
+export function buildPerforations(kernel: MeshKernel, parameters: PerforationKeys, bodyR: number): Manifold {
+  const length = 2 * parameters.wallThickness + 2;
+  const middle = bodyR - parameters.wallThickness / 2;
+  const innerRadius = parameters.featureWidth / 2;
+  const outerRadius = parameters.pattern === 'spikes' ? Math.max(0.15, 0.12 * parameters.featureWidth) : innerRadius;
+  const segments = holeSegments(parameters.quality);
+  return withSolids((scope) => {
+    const cutters = featureCentres(parameters).map((d) =>
+      scope.track(
+        strutBetween(
+          kernel,
+          scaleVector(d, middle - length / 2),
+          scaleVector(d, middle + length / 2),
+          innerRadius,
+          segments,
+          outerRadius,
+        ),
+      ),
+    );
+    for (const cutter of cutters) scope.keep(cutter);
+    return unionAll(kernel, cutters);
+  });
+}
+
+/** Cells of the geodesic sphere: hexagons (with 12 pentagons) or triangles. */
+export function patternCells(parameters: Pick<DesignParameters, 'cellFrequency' | 'pattern'>): SurfaceCell[] {
+  const t = geodesicSphere(clamp(Math.round(parameters.cellFrequency), 1, 8));
+  return parameters.pattern === 'hexagons' ? hexagonCells(t) : triangleCells(t);
+}
+
+/** A cell's flat outline, shrunk about its axis, in its tangent plane (mm). */
+export interface InsetCell {
+  /** Counter-clockwise corners. */
+  polygon: [number, number][];
+  /** Largest distance of a corner from the cell's axis. */
+  maxRadius: number;
+}
+
+/**
+ * The cell's outline at the radius, shrunk about its axis so that a gap of
+ * about the width stays between neighbouring cells. The linear factor is
+ * held between 0.12 and 0.96 of the full size.
+ */
+export function insetCell(cell: SurfaceCell, radius: number, width: number): InsetCell {
+  const corners = tangentPolygon(cell, radius);
+  let apothem = Infinity;
+  for (let k = 0; k < corners.length; k++) {
+    const [x0, y0] = corners[k];
+    const [x1, y1] = corners[(k + 1) % corners.length];
+    const length = Math.hypot(x1 - x0, y1 - y0);
+    if (length <= 1e-6) continue;
+    apothem = Math.min(apothem, Math.abs(x0 * y1 - y0 * x1) / length);
+  }
+  const factor = clamp(Number.isFinite(apothem) ? 1 - width / Math.max(0.2, 2 * apothem) : 0.94, 0.12, 0.96);
+  let polygon = corners.map(([x, y]) => [x * factor, y * factor] as [number, number]);
+  let signedArea = 0;
+  for (let k = 0; k < polygon.length; k++) {
+    const [x0, y0] = polygon[k];
+    const [x1, y1] = polygon[(k + 1) % polygon.length];
+    signedArea += x0 * y1 - x1 * y0;
+  }
+  if (signedArea < 0) polygon = polygon.reverse();
+  const maxRadius = polygon.reduce((largest, [x, y]) => Math.max(largest, Math.hypot(x, y)), 0);
+  return { polygon, maxRadius };
+}
+
+/**
+ * The transform that lays the cell's tangent plane onto the cell: +X onto
+ * u, +Y onto v and +Z onto the normal of `tangentBasis`, the origin moved
+ * to the point. A shortest-arc turn of +Z would leave the outline turned
+ * about the normal, away from the polygon it was drawn for.
+ */
+function cellFrame(normal: readonly number[], point: readonly number[]): Mat4 {
+  const [u, v] = tangentBasis(normal);
+  return [u[0], u[1], u[2], 0, v[0], v[1], v[2], 0, normal[0], normal[1], normal[2], 0, point[0], point[1], point[2], 1];
+}
+
+type ReliefKeys = Pick<DesignParameters, 'cellFrequency' | 'pattern' | 'effect' | 'featureWidth' | 'featureHeight' | 'quality'>;
+
+/**
+ * One prism per pattern cell, standing on the cell's inset outline, joined
+ * and clipped: raised cells rise from 0.55 mm inside the body to the outer
+ * sphere R; grooved cutters reach from 0.55 mm above the body's surface to
+ * `featureHeight` below it.
+ */
+export function buildReliefCells(kernel: MeshKernel, parameters: ReliefKeys, bodyR: number, R: number): Manifold {
+  const n = bodyR;
+  const raised = isRaised(parameters);
+  const up = raised ? parameters.featureHeight : cellOverlap;
+  const down = raised ? cellOverlap : parameters.featureHeight;
+  const segments = sphereSegments(parameters.quality);
+  const outer = raised ? R : n + cellOverlap;
+  const inner = Math.max(0.1, raised ? n - cellOverlap : n - parameters.featureHeight);
+  return withSolids((scope) => {
+    const prisms = patternCells(parameters).map((cell) => {
+      const { polygon, maxRadius } = insetCell(cell, n, parameters.featureWidth);
+      const sag = n - Math.sqrt(Math.max(0, n * n - maxRadius * maxRadius));
+      const height = up + down + sag + cellOverlap;
+      const frame = cellFrame(cell.normal, scaleVector(cell.normal, n + (up - down - sag) / 2));
+      return scope.track(chain(kernel.Manifold.extrude([polygon], height, 0, 0, [1, 1], true), (s) => s.transform(frame)));
+    });
+    for (const prism of prisms) scope.keep(prism);
+    const joined = scope.track(unionAll(kernel, prisms));
+    const clipped = scope.track(joined.intersect(scope.track(kernel.Manifold.sphere(outer, segments))));
+    return clipped.subtract(scope.track(kernel.Manifold.sphere(inner, segments)));
+  });
+}
+
+/**
+ * Whether a raised dot of the diameter, touching R from inside, misses a
+ * body that lies the gap below R. A dot that only meets the body at a
+ * point shares no volume with it and floats as well.
+ */
+function floats(diameter: number, gap: number): boolean {
+  return diameter <= gap + 1e-9;
+}
+
+type FeatureKeys = Pick<DesignParameters, 'mode' | 'density' | 'pattern' | 'effect' | 'featureWidth' | 'featureHeight' | 'quality'>;
+
+/**
+ * Dots or spikes at every feature centre, raised onto or pressed into the
+ * body: the union of the pieces.
+ *
+ * A raised dot touches the outer sphere R. When it is too small to reach
+ * down to the body from there, it would float free and be lost when the
+ * mesh is finished, leaving a ball smaller than its diameter; such dots
+ * are seated 0.25 mm into the body instead, like raised spikes.
+ */
+export function buildDotsOrSpikes(kernel: MeshKernel, parameters: FeatureKeys, bodyR: number, R: number): Manifold {
+  const s = parameters.featureWidth / 2;
+  const n = bodyR;
+  const segments = holeSegments(parameters.quality);
+  const raised = isRaised(parameters);
+  const spikes = parameters.pattern === 'spikes';
+  let dotCentre = n + s - parameters.featureHeight;
+  if (raised) dotCentre = floats(parameters.featureWidth, R - n) ? n - seatDepth + s : R - s;
+  return withSolids((scope) => {
+    const pieces = featureCentres(parameters).map((d) => {
+      if (spikes && raised) return scope.track(spikeBetween(kernel, scaleVector(d, n - seatDepth), scaleVector(d, R), s, segments));
+      if (spikes) {
+        return scope.track(
+          spikeBetween(kernel, scaleVector(d, n + 0.35), scaleVector(d, n - parameters.featureHeight), s, segments),
+        );
+      }
+      return scope.track(sphereAt(kernel, scaleVector(d, dotCentre), s, segments));
+    });
+    for (const piece of pieces) scope.keep(piece);
+    return unionAll(kernel, pieces);
+  });
+}
+
+type PatternKeys = ReliefKeys & FeatureKeys;
+
+/**
+ * The solid with its surface pattern added (raised) or cut in (any other
+ * effect). The solid is taken over; `pattern` `none` returns it as it is.
+ */
+export function applySurfacePattern(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: PatternKeys,
+  bodyR: number,
+  R: number,
+): Manifold {
+  if (parameters.pattern === 'none') return solid;
+  const cells = parameters.pattern === 'triangles' || parameters.pattern === 'hexagons';
+  return withSolids((scope) => {
+    scope.track(solid);
+    const relief = scope.track(
+      cells ? buildReliefCells(kernel, parameters, bodyR, R) : buildDotsOrSpikes(kernel, parameters, bodyR, R),
+    );
+    return isRaised(parameters) ? solid.add(relief) : solid.subtract(relief);
+  });
+}
