@@ -1,0 +1,644 @@
+/**
+ * Text and logo markings on the ball, placed one after another in list
+ * order. A surface marking stands on a bevelled frame plate bent onto the
+ * sphere at a longitude and latitude, its glyphs raised on the plate or cut
+ * into it; a band marking follows one seam band, without a frame, raised
+ * on the band or cut into it.
+ *
+ * The frames, the band choice and the points along a band are plain
+ * arithmetic; only the `apply…` steps and `wrapOntoSphere` touch the kernel.
+ */
+import type { Manifold, Vec2 } from 'manifold-3d';
+import type { DesignParameters } from '../web/model/parameters';
+import { preferredViewDirection } from '../web/viewport/view-direction';
+import { densifyArcs, splitIntoPaths } from './bands';
+import type { MeshKernel } from './kernel';
+import {
+  extrudeOutline,
+  markingList,
+  markingOutline,
+  markingRefineLength,
+  roundedRectOutline,
+  type Contour,
+  type MarkingToBuild,
+  type OutlineRegion,
+} from './marking-outlines';
+import { tagMaterial, type MaterialRegistry } from './materials';
+import { seamNetwork } from './seam-curves';
+import { chain, requireValidSolid, withSolids } from './solids';
+import {
+  addVectors,
+  crossProduct,
+  dotProduct,
+  normalizeVector,
+  scaleVector,
+  slerpUnit,
+  subtractVectors,
+  type Vec3,
+} from './vectors';
+
+/** The three directions of one surface marking. */
+export interface SurfaceFrame {
+  /** From the ball's centre through the marking's centre. */
+  normal: Vec3;
+  /** The outline's x axis. */
+  tangent: Vec3;
+  /** The outline's y axis. */
+  across: Vec3;
+}
+
+/** One seam path prepared for band markings. */
+export interface BandPath {
+  /** Unit points along the path, at most π/240 apart. */
+  points: Vec3[];
+  /** Arc angle from the first point, per point. */
+  cumulativeAngles: number[];
+  /** Arc angle of the whole path; a loop includes its closing segment. */
+  totalAngle: number;
+  /** Cumulative angle of the chosen point. */
+  centerAngle: number;
+  closed: boolean;
+}
+
+export interface BandCandidate {
+  score: number;
+  pathIndex: number;
+  pointIndex: number;
+}
+
+/** A path of unit points in walk order; a closed one joins its last point to its first. */
+export interface PointPath {
+  points: readonly (readonly number[])[];
+  closed: boolean;
+}
+
+/**
+ * Largest angle from a surface marking's centre to any point of its
+ * outline: a little short of the far side of the ball, where a wrapped
+ * outline would start to overlap itself.
+ */
+export const maxWrapAngle = 0.95 * Math.PI;
+
+/** Share of a seam loop's length a band marking may take, so that its two ends never meet. */
+export const maxLoopShare = 0.95;
+
+/** Densifying step of band paths, radians. */
+export const bandPathStep = Math.PI / 240;
+
+type MarkingKeys = Pick<
+  DesignParameters,
+  | 'mode'
+  | 'pattern'
+  | 'effect'
+  | 'featureHeight'
+  | 'featureWidth'
+  | 'wallThickness'
+  | 'seamPattern'
+  | 'seamOperation'
+  | 'seamDepth'
+  | 'seamWidth'
+  | 'seamCurvature'
+  | 'customBands'
+>;
+
+type ListKeys = MarkingKeys & Parameters<typeof markingList>[0];
+
+/** How far a raised surface relief stands out of the body: `featureHeight` on solid and shell balls with a raised pattern. */
+export function reliefHeight(parameters: Pick<DesignParameters, 'mode' | 'pattern' | 'effect' | 'featureHeight'>): number {
+  const relief =
+    parameters.pattern !== 'none' &&
+    (parameters.mode === 'solid' || parameters.mode === 'shell') &&
+    parameters.effect === 'raised';
+  return relief ? parameters.featureHeight : 0;
+}
+
+/** How far raised seams stand out of the body: `seamDepth` outside lattice mode. */
+export function seamHeight(parameters: Pick<DesignParameters, 'mode' | 'seamPattern' | 'seamOperation' | 'seamDepth'>): number {
+  const raised = parameters.mode !== 'lattice' && parameters.seamPattern !== 'none' && parameters.seamOperation === 'raised';
+  return raised ? parameters.seamDepth : 0;
+}
+
+function clamp(value: number, low: number, high: number): number {
+  return Math.min(high, Math.max(low, value));
+}
+
+function angleBetween(a: readonly number[], b: readonly number[]): number {
+  return Math.acos(clamp(dotProduct(a, b), -1, 1));
+}
+
+function numberOr(value: unknown, fallback: number): number {
+  return typeof value === 'number' && Number.isFinite(value) ? value : fallback;
+}
+
+/** Where a surface marking sits and which way its outline runs. */
+export function surfaceFrame(marking: Pick<MarkingToBuild, 'position' | 'latitude' | 'rotation'>): SurfaceFrame {
+  const az = ((marking.position - 50) / 100) * 2 * Math.PI;
+  const lat = (numberOr(marking.latitude, 0) * Math.PI) / 180;
+  const rot = (numberOr(marking.rotation, 0) * Math.PI) / 180;
+  const normal = normalizeVector([Math.cos(lat) * Math.sin(az), Math.sin(lat), Math.cos(lat) * Math.cos(az)]);
+  // East does not depend on the latitude, so the frame holds at the poles too.
+  const east: Vec3 = [Math.cos(az), 0, -Math.sin(az)];
+  const up = normalizeVector(crossProduct(normal, east));
+  const tangent = normalizeVector(addVectors(scaleVector(east, Math.cos(rot)), scaleVector(up, Math.sin(rot))));
+  const across = normalizeVector(crossProduct(normal, tangent));
+  return { normal, tangent, across };
+}
+
+function regionOf(outline: readonly Contour[] | OutlineRegion): OutlineRegion {
+  return Array.isArray(outline) ? { contours: outline as Contour[] } : (outline as OutlineRegion);
+}
+
+function scaleRegion(region: OutlineRegion, sx: number, sy: number): OutlineRegion {
+  return {
+    ...region,
+    contours: region.contours.map((contour) => contour.map(([x, y]): Vec2 => [x * sx, y * sy])),
+  };
+}
+
+/**
+ * The factor (at most 1) that keeps every point of the contours within
+ * `maxWrapAngle` of the centre once they are wrapped onto a sphere of
+ * radius rs.
+ */
+export function wrapFitScale(contours: readonly Contour[], rs: number): number {
+  let reach = 0;
+  for (const contour of contours) for (const [x, y] of contour) reach = Math.max(reach, Math.hypot(x, y));
+  const limit = maxWrapAngle * Math.max(1, rs);
+  return reach > limit ? limit / reach : 1;
+}
+
+/**
+ * A prism of the outline bent onto the sphere about the marking's normal:
+ * distances from the outline's centre become arc lengths on the sphere of
+ * radius rs, the thickness becomes radial about the centre radius rc.
+ * An outline that would reach round past the far side is scaled down to
+ * fit first.
+ */
+export function wrapOntoSphere(
+  kernel: MeshKernel,
+  outline: readonly Contour[] | OutlineRegion,
+  height: number,
+  rs: number,
+  rc: number,
+  marking: Pick<MarkingToBuild, 'position' | 'latitude' | 'rotation'>,
+  refineLength: number,
+  topScale?: readonly [number, number],
+): Manifold {
+  const { normal: N, tangent: T, across: A } = surfaceFrame(marking);
+  let region = regionOf(outline);
+  const fit = wrapFitScale(region.contours, rs);
+  if (fit < 1) region = scaleRegion(region, fit, fit);
+  const arc = Math.max(1, rs);
+  return chain(extrudeOutline(kernel, region, height, refineLength, topScale), (prism) =>
+    requireValidSolid(
+      prism.warp((v) => {
+        const [x, y, z] = v;
+        const d = Math.hypot(x, y);
+        let dir: Vec3 = N;
+        if (d > 1e-8) {
+          const g = d / arc;
+          const c = Math.cos(g);
+          const s = Math.sin(g);
+          const tx = (x / d) * s;
+          const ty = (y / d) * s;
+          dir = normalizeVector([
+            N[0] * c + T[0] * tx + A[0] * ty,
+            N[1] * c + T[1] * tx + A[1] * ty,
+            N[2] * c + T[2] * tx + A[2] * ty,
+          ]);
+        }
+        const r = rc + z;
+        v[0] = dir[0] * r;
+        v[1] = dir[1] * r;
+        v[2] = dir[2] * r;
+      }),
+    ),
+  );
+}
+
+/**
+ * How deep the ball's outer layer is below R: the wall with its relief or
+ * raised seams, or the lattice struts with raised seams.
+ */
+export function bodyDepth(parameters: MarkingKeys): number {
+  if (parameters.mode === 'lattice') {
+    const raisedSeams = parameters.seamPattern !== 'none' && parameters.seamOperation === 'raised';
+    return parameters.featureWidth + (raisedSeams ? parameters.seamDepth : 0);
+  }
+  return parameters.wallThickness + Math.max(reliefHeight(parameters), seamHeight(parameters));
+}
+
+/** A prism's thickness and the radius of its middle, in millimetres. */
+export interface RadialSpan {
+  height: number;
+  centre: number;
+}
+
+/** Sizes and radii of one surface marking at radius rs, from its outline's extents. */
+export interface SurfaceMarkingLayout {
+  frameWidth: number;
+  frameHeight: number;
+  cornerRadius: number;
+  bevel: number;
+  topScale: [number, number];
+  plate: RadialSpan;
+  /** The raised glyphs, or the cut of any other operation. */
+  glyphs: RadialSpan;
+  /** Under an engraving only. */
+  floor: RadialSpan | null;
+}
+
+export function surfaceMarkingLayout(
+  marking: Pick<MarkingToBuild, 'framePadding' | 'frameHeight' | 'height' | 'operation'>,
+  outlineWidth: number,
+  outlineHeight: number,
+  parameters: MarkingKeys,
+  rs: number,
+  deep: boolean,
+): SurfaceMarkingLayout {
+  const pad = Math.max(1, numberOr(marking.framePadding, 3));
+  const frameWidth = outlineWidth + 2 * pad;
+  const frameHeight = outlineHeight + 2 * pad;
+  // p: glyph height or engraving depth; m: plate height above rs; C: plate depth below rs.
+  const p = Math.max(0.25, marking.height);
+  const m = clamp(typeof marking.frameHeight === 'number' ? marking.frameHeight : Math.max(0.9, 0.72 * marking.height), 0, 4);
+  const bevel = Math.min(1.6, Math.max(0.65, 0.48 * pad), Math.max(0.65, pad - 0.7));
+  const topWidth = Math.max(outlineWidth + 1.4, frameWidth - 2 * bevel);
+  const topHeight = Math.max(outlineHeight + 1.4, frameHeight - 2 * bevel);
+  const embedding = deep ? Math.max(0.5, bodyDepth(parameters) + 0.08) : 0.4;
+  const C = Math.max(embedding, p - m + 0.45);
+  const top = rs + m;
+  const raised = marking.operation === 'raised';
+  let floor: RadialSpan | null = null;
+  if (marking.operation === 'engraved') {
+    // The floor's top lies e above the bottom of the cut. Its prism is at least 0.2 thick,
+    // so it grows downward into the plate, which holds 0.45 under the cut.
+    const e = Math.min(0.14, 0.3 * p);
+    const height = Math.max(0.2, e + 0.04);
+    floor = { height, centre: top - p + e - height / 2 };
+  }
+  return {
+    frameWidth,
+    frameHeight,
+    cornerRadius: Math.min(pad, 0.3 * frameHeight),
+    bevel,
+    topScale: [Math.min(1, topWidth / frameWidth), Math.min(1, topHeight / frameHeight)],
+    plate: { height: C + m, centre: rs + (m - C) / 2 },
+    glyphs: { height: p + 0.28, centre: raised ? top + (p - 0.28) / 2 : top + (0.28 - p) / 2 },
+    floor,
+  };
+}
+
+/**
+ * One surface marking at radius rs: the frame plate (detail), then the
+ * glyphs raised on it (marking) or cut into it (detail), and under an
+ * engraving a marking-coloured floor. The solid is taken over; a marking
+ * without an outline gives it back unchanged.
+ */
+export function applySurfaceMarking(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: MarkingKeys,
+  marking: MarkingToBuild,
+  rs: number,
+  registry: MaterialRegistry,
+  deep: boolean,
+): Manifold {
+  const outline = markingOutline(marking);
+  if (!outline) return solid;
+  const layout = surfaceMarkingLayout(marking, outline.width, outline.height, parameters, rs, deep);
+  let frame: OutlineRegion = {
+    contours: [roundedRectOutline(layout.frameWidth, layout.frameHeight, layout.cornerRadius)],
+  };
+  let glyphs: OutlineRegion = outline;
+  // Plate and glyphs shrink together, so the glyphs stay on their plate.
+  const fit = wrapFitScale(frame.contours, rs);
+  if (fit < 1) {
+    frame = scaleRegion(frame, fit, fit);
+    glyphs = scaleRegion(outline, fit, fit);
+  }
+  const refine = markingRefineLength(rs);
+  const wrap = (region: OutlineRegion, span: RadialSpan, refineLength: number, topScale?: readonly [number, number]) =>
+    wrapOntoSphere(kernel, region, span.height, rs, span.centre, marking, refineLength, topScale);
+  return withSolids((scope) => {
+    let current = scope.track(solid);
+    const plate = scope.track(tagMaterial(wrap(frame, layout.plate, 1.6 * refine, layout.topScale), registry, 'detail'));
+    current = scope.track(current.add(plate));
+    if (marking.operation === 'raised') {
+      const raised = scope.track(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'marking'));
+      return current.add(raised);
+    }
+    const cut = scope.track(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'detail'));
+    if (!layout.floor) return current.subtract(cut);
+    // The floor is taken out of the cut rather than joined after it: a slab under the whole
+    // frame, its top at the floor's height, leaves the same solid, but its walls stand clear of
+    // the cut's walls, which a floor of the glyphs' own outline would meet face to face (and
+    // leave slivers there). The floor's faces come from the slab and so carry its material.
+    const slab = scope.track(tagMaterial(wrap(frame, layout.floor, refine), registry, 'marking'));
+    const cutter = scope.track(cut.subtract(slab));
+    return current.subtract(cutter);
+  });
+}
+
+function neighbours(count: number, k: number, closed: boolean): [number, number] {
+  if (closed) return [(k - 1 + count) % count, (k + 1) % count];
+  return [Math.max(0, k - 1), Math.min(count - 1, k + 1)];
+}
+
+/** The direction of travel at point k, without its radial part. */
+function travelDirection(path: PointPath, k: number): Vec3 {
+  const count = path.points.length;
+  const [previous, next] = neighbours(count, k, path.closed);
+  const point = path.points[k];
+  const chord = subtractVectors(path.points[next], path.points[previous]);
+  return normalizeVector(subtractVectors(chord, scaleVector(point, dotProduct(chord, point))));
+}
+
+/** Angle below which a loop's point counts as too close to another path. */
+const crossingClearance = 0.18;
+
+function nearestOtherPath(paths: readonly PointPath[], own: number, point: readonly number[]): number {
+  let nearest = Infinity;
+  paths.forEach((path, index) => {
+    if (index === own) return;
+    const stride = Math.max(1, Math.floor(path.points.length / 96));
+    for (let k = 0; k < path.points.length; k += stride) nearest = Math.min(nearest, angleBetween(point, path.points[k]));
+  });
+  return nearest;
+}
+
+function bestPointOnPath(paths: readonly PointPath[], index: number, firstPass: boolean): BandCandidate | null {
+  const path = paths[index];
+  const count = path.points.length;
+  const view = preferredViewDirection;
+  let best: BandCandidate | null = null;
+  for (let k = 0; k < count; k++) {
+    if (!path.closed && (k < 0.18 * count || k > 0.82 * count)) continue;
+    const point = path.points[k];
+    if (firstPass && path.closed && paths.length > 1 && nearestOtherPath(paths, index, point) < crossingClearance) continue;
+    const d = travelDirection(path, k);
+    if (!d.every(Number.isFinite)) continue;
+    const score = 2.4 * dotProduct(point, view) + 0.55 * Math.abs(d[0]) - 0.18 * Math.abs(d[1]) + Math.min(0.35, count / 600);
+    if (best === null || score > best.score) best = { score, pathIndex: index, pointIndex: k };
+  }
+  return best;
+}
+
+/** The best point of every path that has one: facing the viewer, running sideways, on longer paths. */
+export function bandCandidates(paths: readonly PointPath[]): BandCandidate[] {
+  const candidates: BandCandidate[] = [];
+  paths.forEach((_, index) => {
+    const best = bestPointOnPath(paths, index, true) ?? bestPointOnPath(paths, index, false);
+    if (best) candidates.push(best);
+  });
+  return candidates;
+}
+
+/**
+ * The band a marking follows, from the candidates of densified paths:
+ * basketball and custom bands count in network order (an index past the
+ * end takes the last); every other pattern ranks its bands by score and
+ * wraps the index round. The path is turned to run toward +X at the chosen
+ * point.
+ */
+export function pickBandPath(
+  paths: readonly PointPath[],
+  seamPattern: string,
+  bandIndex: number,
+): BandPath | null {
+  const candidates = bandCandidates(paths);
+  if (candidates.length === 0) return null;
+  const inNetworkOrder = seamPattern === 'basketball' || seamPattern === 'custom';
+  if (!inNetworkOrder) {
+    candidates.sort((a, b) => b.score - a.score || a.pathIndex - b.pathIndex);
+  }
+  const k = Math.max(0, Number.isFinite(bandIndex) ? Math.floor(bandIndex + 0.5) : 0);
+  const chosen = inNetworkOrder ? candidates[Math.min(k, candidates.length - 1)] : candidates[k % candidates.length];
+  const path = paths[chosen.pathIndex];
+  let points = path.points.map((point): Vec3 => [point[0], point[1], point[2]]);
+  let pointIndex = chosen.pointIndex;
+  const [previous, next] = neighbours(points.length, pointIndex, path.closed);
+  if (points[next][0] - points[previous][0] < 0) {
+    points = points.reverse();
+    pointIndex = points.length - 1 - pointIndex;
+  }
+  const cumulativeAngles = [0];
+  for (let i = 1; i < points.length; i++) cumulativeAngles.push(cumulativeAngles[i - 1] + angleBetween(points[i - 1], points[i]));
+  let totalAngle = cumulativeAngles[points.length - 1];
+  if (path.closed) totalAngle += angleBetween(points[points.length - 1], points[0]);
+  return { points, cumulativeAngles, totalAngle, centerAngle: cumulativeAngles[pointIndex], closed: path.closed };
+}
+
+/** The seam path a band marking with this band index follows, or null when the design has none. */
+export function chooseBandPath(
+  parameters: Pick<DesignParameters, 'seamPattern' | 'seamCurvature' | 'customBands'>,
+  bandIndex: number,
+): BandPath | null {
+  const network = seamNetwork(parameters);
+  if (!network) return null;
+  const paths: PointPath[] = splitIntoPaths(network)
+    .map((path) => ({ points: densifyArcs(path.points, path.closed, bandPathStep), closed: path.closed }))
+    .filter((path) => path.points.length >= 2);
+  return pickBandPath(paths, parameters.seamPattern, bandIndex);
+}
+
+/**
+ * The unit normal and tangent at an arc offset (radians) from the chosen
+ * point: wrapped round a loop, held at the ends of an open path.
+ */
+export function pointOnBand(path: BandPath, offset: number): { normal: Vec3; tangent: Vec3 } {
+  const { points, cumulativeAngles: angles, totalAngle, closed } = path;
+  const count = points.length;
+  let a = path.centerAngle + offset;
+  if (closed) {
+    a = totalAngle > 0 ? ((a % totalAngle) + totalAngle) % totalAngle : 0;
+  } else {
+    a = clamp(a, 0, totalAngle);
+  }
+  // First segment whose end angle reaches a.
+  let low = 1;
+  let high = count;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (angles[middle] >= a) high = middle;
+    else low = middle + 1;
+  }
+  let start: Vec3;
+  let end: Vec3;
+  let startAngle: number;
+  let endAngle: number;
+  if (low < count) {
+    start = points[low - 1];
+    end = points[low];
+    startAngle = angles[low - 1];
+    endAngle = angles[low];
+  } else if (closed) {
+    start = points[count - 1];
+    end = points[0];
+    startAngle = angles[count - 1];
+    endAngle = totalAngle;
+  } else {
+    start = end = points[count - 1];
+    startAngle = endAngle = angles[count - 1];
+  }
+  const span = endAngle - startAngle;
+  const f = span <= 1e-7 ? 0 : clamp((a - startAngle) / span, 0, 1);
+  const normal = slerpUnit(start, end, f);
+  const c = subtractVectors(end, start);
+  const tangent = normalizeVector(subtractVectors(c, scaleVector(normal, dotProduct(c, normal))));
+  return { normal, tangent };
+}
+
+/** Sizes of one band marking; lengths in millimetres, angles in radians. */
+export interface BandMarkingLayout {
+  /** Uniform scale that keeps a marking shorter than its loop (1 on open paths and short markings). */
+  fit: number;
+  /** Extra scale of the height, flattening it to 72 % of the band width at most. */
+  squeeze: number;
+  /** How far the marking stands out of rb (raised) or is cut below it. */
+  out: number;
+  /** How far it reaches the other way. */
+  inward: number;
+  /** Radius of the prism's middle. */
+  centre: number;
+  /** Arc offset of the outline's centre from the path's chosen point. */
+  start: number;
+}
+
+export function bandMarkingLayout(
+  marking: Pick<MarkingToBuild, 'height' | 'operation' | 'position'>,
+  outlineWidth: number,
+  outlineHeight: number,
+  path: Pick<BandPath, 'closed' | 'totalAngle' | 'centerAngle'>,
+  parameters: Pick<DesignParameters, 'seamWidth' | 'seamDepth'>,
+  rb: number,
+): BandMarkingLayout {
+  // A marking longer than its loop would run into its own start: it is shrunk until its ends stay apart.
+  const loopLength = maxLoopShare * path.totalAngle * rb;
+  const fit = path.closed && outlineWidth > loopLength ? loopLength / outlineWidth : 1;
+  const squeeze = Math.min(1, (0.72 * parameters.seamWidth) / Math.max(0.2, fit * outlineHeight));
+  const d = Math.max(0.2, marking.height);
+  const raised = marking.operation === 'raised';
+  const out = raised ? d : Math.min(d, Math.max(0.45, parameters.seamDepth + 0.25));
+  const inward = raised ? 0.48 : 0.36;
+  const start = path.closed
+    ? ((marking.position - 50) / 100) * path.totalAngle
+    : (marking.position / 100) * path.totalAngle - path.centerAngle;
+  return {
+    fit,
+    squeeze,
+    out,
+    inward,
+    centre: raised ? rb + (out - inward) / 2 : rb + (inward - out) / 2,
+    start,
+  };
+}
+
+/**
+ * One band marking at the band radius rb: raised on the band (marking) or
+ * cut into it (detail), its length along the band and its height squeezed
+ * to the band's width. The solid is taken over; without an outline or a
+ * band it is given back unchanged.
+ */
+export function applyBandMarking(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: MarkingKeys,
+  marking: MarkingToBuild,
+  rb: number,
+  registry: MaterialRegistry,
+): Manifold {
+  const outline = markingOutline(marking);
+  if (!outline) return solid;
+  const path = chooseBandPath(parameters, marking.bandIndex);
+  if (!path) return solid;
+  const layout = bandMarkingLayout(marking, outline.width, outline.height, path, parameters, rb);
+  const { out, inward, centre: rc, start } = layout;
+  const raised = marking.operation === 'raised';
+  const region = scaleRegion(outline, layout.fit, layout.fit * layout.squeeze);
+  const arc = rb;
+  return withSolids((scope) => {
+    scope.track(solid);
+    const prism = extrudeOutline(kernel, region, out + inward, markingRefineLength(rb));
+    const placed = chain(prism, (flat) =>
+      requireValidSolid(
+        flat.warp((v) => {
+          const [x, y, z] = v;
+          const { normal, tangent } = pointOnBand(path, start + x / arc);
+          const side = normalizeVector(crossProduct(normal, tangent));
+          const g = y / arc;
+          const c = Math.cos(g);
+          const s = Math.sin(g);
+          const dir = normalizeVector([
+            normal[0] * c + side[0] * s,
+            normal[1] * c + side[1] * s,
+            normal[2] * c + side[2] * s,
+          ]);
+          const r = rc + z;
+          v[0] = dir[0] * r;
+          v[1] = dir[1] * r;
+          v[2] = dir[2] * r;
+        }),
+      ),
+    );
+    const piece = scope.track(tagMaterial(placed, registry, raised ? 'marking' : 'detail'));
+    return raised ? solid.add(piece) : solid.subtract(piece);
+  });
+}
+
+function applyEach(
+  solid: Manifold,
+  markings: readonly MarkingToBuild[],
+  place: (current: Manifold, marking: MarkingToBuild) => Manifold,
+): Manifold {
+  let current = solid;
+  for (const marking of markings) current = place(current, marking);
+  return current;
+}
+
+/** Markings of a ball without seams: every one on the surface at the radius. */
+export function applyMarkingsWithoutSeams(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: ListKeys,
+  radius: number,
+  registry: MaterialRegistry,
+): Manifold {
+  const deep = parameters.mode === 'perforated' || parameters.pattern !== 'none';
+  return applyEach(solid, markingList(parameters), (current, marking) =>
+    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep),
+  );
+}
+
+/** Markings of a lattice without seams: every one on the surface, its plate reaching through the struts. */
+export function applyLatticeMarkings(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: ListKeys,
+  radius: number,
+  registry: MaterialRegistry,
+): Manifold {
+  return applyEach(solid, markingList(parameters), (current, marking) =>
+    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true),
+  );
+}
+
+/**
+ * Markings of a ball with seams: those placed on the surface at the
+ * surface radius, every other one on a seam band at the band radius.
+ */
+export function applyMarkingsWithSeams(
+  kernel: MeshKernel,
+  solid: Manifold,
+  parameters: ListKeys,
+  bandRadius: number,
+  surfaceRadius: number,
+  registry: MaterialRegistry,
+): Manifold {
+  const deep = parameters.mode === 'lattice' || parameters.mode === 'perforated' || parameters.pattern !== 'none';
+  return applyEach(solid, markingList(parameters), (current, marking) =>
+    marking.placement === 'surface'
+      ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep)
+      : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry),
+  );
+}
