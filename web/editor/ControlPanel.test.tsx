@@ -102,6 +102,7 @@ describe('ControlPanel sections', () => {
       'Keychain',
       '# Bands & text',
       'Sport detailing',
+      'Text & logos',
       'Mesh quality',
     ]);
     const headings = Array.from(panel().querySelectorAll('.control-group-heading span')).map((s) => s.textContent);
@@ -115,12 +116,9 @@ describe('ControlPanel sections', () => {
     expect(outline()).toContain('Structure');
   });
 
-  it('shows only the colours and the quality around the stand panel for a stand', () => {
+  it('shows the stand panel between the colours and the quality for a stand', () => {
     mount(fromTemplate('stand'));
-    expect(outline()[0]).toBe('Model colors');
-    expect(outline().at(-1)).toBe('Mesh quality');
-    expect(outline()).not.toContain('Structure');
-    expect(outline()).not.toContain('Sport detailing');
+    expect(outline()).toEqual(['Model colors', '# Ball fit', 'Socket', '# Stand', 'Base', '# Front label', 'Mesh quality']);
   });
 
   it('words the help cards as the studio does', () => {
@@ -141,7 +139,9 @@ describe('ControlPanel sections', () => {
     expect(helpParagraphs('Sport lines')[1]).toBe(
       'On an airless ball, Inset moves the structural line toward the center and Raised moves it outward. Both remain connected to the lattice.',
     );
-    const bold = Array.from(panel().querySelectorAll('.tooltip-card p strong')).map((b) => b.textContent);
+    const bold = ['Structure', 'Pattern', 'Sport detailing'].flatMap((title) =>
+      Array.from(section(title).querySelectorAll(':scope > .section-label .tooltip-card p strong')).map((b) => b.textContent),
+    );
     expect(bold).toEqual(['Solid', 'Hollow shell', 'Perforated', 'Airless lattice', 'None', 'Inset', 'Raised', 'Custom']);
   });
 });
@@ -422,6 +422,21 @@ describe('Sport detailing', () => {
     [240, 36],
   ])('lets the band thickness of a %d mm ball reach %d', (diameter, max) => {
     expect(seamWidthMax(diameter)).toBeCloseTo(max, 10);
+  });
+
+  it('puts the custom band editor first in the seam block and stores its list', () => {
+    const state = mount(design());
+    choose(section('Sport detailing'), 'Custom');
+    expect(state.parameters.customBands).toHaveLength(1);
+    const first = seamBlock()!.firstElementChild!;
+    expect(first.textContent).toContain('Band 1');
+    expect(first.classList.contains('mini-label')).toBe(false);
+    const add = Array.from(seamBlock()!.querySelectorAll('button')).find((b) => b.textContent?.includes('Add band'));
+    click(add ?? null);
+    expect(state.parameters.customBands).toHaveLength(2);
+    choose(section('Sport detailing'), 'Tennis');
+    expect(seamBlock()!.textContent).not.toContain('Band 1');
+    expect(state.parameters.customBands).toHaveLength(2);
   });
 
   it('adds one band when custom is chosen again with no bands', () => {

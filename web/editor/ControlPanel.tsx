@@ -39,6 +39,9 @@ import {
   seamPatternOptions,
   seamProfileOptions,
 } from './options';
+import { CustomBandEditor } from './CustomBandEditor';
+import { MarkingsPanel } from './MarkingsPanel';
+import { StandPanel } from './StandPanel';
 import { storedText } from './stored-text';
 
 export {
@@ -411,6 +414,7 @@ function SportDetailing({
   parameters,
   onUpdate,
   onSeamPatternChange,
+  onNotice,
 }: Pick<ControlPanelProps, 'parameters' | 'onUpdate' | 'onSeamPatternChange' | 'onNotice'>) {
   const { seamPattern } = parameters;
   return (
@@ -436,8 +440,13 @@ function SportDetailing({
       />
       {seamPattern !== 'none' && (
         <div className="seam-parameters">
-          {/* GAP: when seamPattern is custom, the custom band editor (CustomBandEditor.tsx, written
-              alongside) goes here with bands = customBands, onChange storing customBands, and onNotice. */}
+          {seamPattern === 'custom' && (
+            <CustomBandEditor
+              bands={parameters.customBands}
+              onChange={(bands) => onUpdate('customBands', bands)}
+              onNotice={onNotice}
+            />
+          )}
           <span className="mini-label">Band position</span>
           <SegmentedControl
             value={parameters.seamOperation}
@@ -527,8 +536,7 @@ export function ControlPanel(props: ControlPanelProps) {
     <aside className="control-panel">
       <ModelColors parameters={parameters} onUpdate={onUpdate} />
       {stand ? (
-        // GAP: the stand panel (StandPanel.tsx, written alongside) goes here with parameters and onUpdate.
-        null
+        <StandPanel parameters={parameters} onUpdate={onUpdate} />
       ) : (
         <>
           <GroupHeading title="Ball" subtitle="Structure, pattern & dimensions" />
@@ -538,8 +546,7 @@ export function ControlPanel(props: ControlPanelProps) {
           <Keychain {...props} />
           <GroupHeading title="Bands & text" subtitle="Sport lines, labels & logos" />
           <SportDetailing {...props} />
-          {/* GAP: the markings panel (MarkingsPanel.tsx, written alongside) goes here with parameters,
-              onNotice, and onUpdate. */}
+          <MarkingsPanel parameters={parameters} onNotice={props.onNotice} onUpdate={onUpdate} />
         </>
       )}
       <MeshQualitySection parameters={parameters} onUpdate={onUpdate} />
