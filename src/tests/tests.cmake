@@ -51,8 +51,10 @@ if(XVFB_RUN)
   add_test(NAME e2e.close_during_write
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_during_write.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-close-window>)
+  add_test(NAME e2e.setup_failure COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/setup_failure.sh" $<TARGET_FILE:brivel>)
+  # Each case runs a whole web engine (several processes): two cores' worth each.
   set_tests_properties(e2e.window e2e.page e2e.save_dialog_accept e2e.save_dialog_cancel e2e.storage e2e.drop_file
-                       e2e.close_during_write PROPERTIES TIMEOUT 90)
+                       e2e.close_during_write e2e.setup_failure PROPERTIES TIMEOUT 90 PROCESSORS 2)
 else()
   message(WARNING "xvfb-run not found: the end-to-end host tests are not run")
 endif()

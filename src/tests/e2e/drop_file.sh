@@ -40,6 +40,7 @@ wait_line '^E2E-(RESULT|ERROR) ' 30
 grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page went away: $(grep '^E2E-ERROR' "$HOST_OUT")"
 R=$(result_json)
 echo "$R"
+load_result "$R"
 expect_field "$R" dragged true
 expect_field "$R" href 'brivel://localhost/index.html'
 expect_field "$R" unsaved design

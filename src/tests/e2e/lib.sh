@@ -69,13 +69,22 @@ wait_window() {
   echo "$id"
 }
 
-# expect_json <jq-less check>: compares one field of the result with python-free tools.
-json_field() { # json_field <json> <key>: the raw value of a top-level key (strings unquoted)
-  node -e 'const v = JSON.parse(process.argv[1])[process.argv[2]]; process.stdout.write(typeof v === "string" ? v : JSON.stringify(v));' "$1" "$2"
+# load_result <json>: reads the page's answer once into RESULT (top-level keys; strings unquoted).
+declare -A RESULT
+load_result() {
+  RESULT=()
+  local key value
+  while IFS=$'\t' read -r key value; do RESULT[$key]=$value; done < <(node -e '
+    const r = JSON.parse(process.argv[1]);
+    for (const [k, v] of Object.entries(r)) {
+      const text = typeof v === "string" ? v : JSON.stringify(v);
+      process.stdout.write(k + "\t" + text.replace(/[\t\n]/g, " ") + "\n");
+    }' "$1")
 }
 
+json_field() { echo "${RESULT[$2]-}"; }
+
 expect_field() { # expect_field <json> <key> <expected>
-  local got
-  got=$(json_field "$1" "$2")
+  local got="${RESULT[$2]-<missing>}"
   [[ "$got" == "$3" ]] || fail "$2 is '$got', expected '$3'"
 }

@@ -81,6 +81,7 @@ wait_line '^E2E-(RESULT|ERROR) ' 40
 grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
 R=$(result_json)
 echo "$R"
+load_result "$R"
 expect_field "$R" href 'brivel://localhost/index.html'
 expect_field "$R" host true
 expect_field "$R" hostAfterWrite true

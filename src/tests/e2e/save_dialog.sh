@@ -74,6 +74,7 @@ wait_line '^E2E-(RESULT|ERROR) ' 30
 grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
 R=$(result_json)
 echo "$R"
+load_result "$R"
 digest=$(json_field "$R" digest)
 if [[ "$MODE" == accept ]]; then
   expect_field "$R" first "$HOME/brivel-ball.3mf"
