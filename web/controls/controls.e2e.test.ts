@@ -144,6 +144,12 @@ describe('shared controls by keyboard', () => {
     await tooltip.evaluate((element, css) => {
       (element as HTMLElement).dataset.restore = element.getAttribute('style') ?? '';
       element.setAttribute('style', `position: fixed; z-index: 200; ${css}`);
+      // In the editor the tooltip sits in the control panel's stacking context, under the metrics panel.
+      const panel = element.closest<HTMLElement>('.control-panel');
+      if (panel) {
+        panel.dataset.restore = panel.getAttribute('style') ?? '';
+        panel.style.zIndex = '200';
+      }
     }, place);
     await tooltip.locator('button').hover();
     const card = tooltip.locator('.tooltip-card');
@@ -155,6 +161,10 @@ describe('shared controls by keyboard', () => {
     expect(box.x + box.width).toBeLessThanOrEqual(size.width);
     expect(box.y + box.height).toBeLessThanOrEqual(size.height);
     await page.mouse.move(size.width / 2, 10);
-    await tooltip.evaluate((element) => element.setAttribute('style', (element as HTMLElement).dataset.restore ?? ''));
+    await tooltip.evaluate((element) => {
+      element.setAttribute('style', (element as HTMLElement).dataset.restore ?? '');
+      const panel = element.closest<HTMLElement>('.control-panel');
+      if (panel) panel.setAttribute('style', panel.dataset.restore ?? '');
+    });
   });
 });

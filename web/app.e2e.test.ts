@@ -1,0 +1,387 @@
+import { mkdir, readFile } from 'node:fs/promises';
+import { resolve } from 'node:path';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { Page, Worker } from 'playwright-core';
+import { openStudio, type StudioSession } from './testing/browser';
+
+// The studio's flows on the built page, with the real worker and kernel: from the dashboard to the
+// editor and back, saving, duplicating, deleting and exporting, and storage that refuses writes.
+
+const shotFolder = resolve(process.cwd(), 'test-results');
+const projectsKey = 'brivel.projects.v2';
+/** The first build of a fresh worker loads the kernel; real designs take a while at standard quality. */
+const buildTimeout = 150_000;
+
+interface StoredProject {
+  id: string;
+  name: string;
+  parameters: Record<string, unknown>;
+  thumbnail?: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+/** A stored project in draft quality, so that its builds stay quick. */
+function draftProject(id: string, name: string, extra: Partial<StoredProject> = {}): StoredProject {
+  return {
+    id,
+    name,
+    parameters: { template: 'ping-pong', mode: 'perforated', pattern: 'dots', diameter: 40, quality: 'draft', ballColor: '#f2c900' },
+    createdAt: '2026-01-31T09:05:00.000Z',
+    updatedAt: '2026-01-31T09:05:00.000Z',
+    ...extra,
+  };
+}
+
+async function storedProjects(page: Page): Promise<StoredProject[]> {
+  return page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? '[]'), projectsKey);
+}
+
+async function seedProjects(page: Page, projects: StoredProject[]) {
+  await page.evaluate(([key, text]) => localStorage.setItem(key, text), [projectsKey, JSON.stringify(projects)] as const);
+  await page.reload();
+  await page.waitForSelector('.app-shell');
+}
+
+async function expectNotice(page: Page, text: string) {
+  await page.waitForFunction((expected) => document.querySelector('.toast')?.textContent === expected, text);
+}
+
+async function toastText(page: Page) {
+  return (await page.locator('.toast').count()) > 0 ? page.locator('.toast').innerText() : null;
+}
+
+/** The dashboard's project names, in order. */
+async function cardNames(page: Page) {
+  return page.locator('.dashboard-card-body strong').allInnerTexts();
+}
+
+async function saveState(page: Page) {
+  return page.locator('.project-title i').innerText();
+}
+
+async function waitForBuild(page: Page) {
+  await page.locator('.export-actions .primary-action:not([disabled])').waitFor({ timeout: buildTimeout });
+}
+
+async function openTemplate(page: Page, name: string) {
+  await page.locator('.home-topbar').getByRole('button', { name: 'Design new' }).click();
+  await page.locator(`.template-grid > button:has(strong:text-is("${name}"))`).click();
+  await page.locator('.view-editor').waitFor();
+}
+
+async function backToProjects(page: Page) {
+  await page.locator('.project-actions').getByRole('button', { name: 'Projects' }).click();
+  await page.locator('.view-projects').waitFor();
+}
+
+/** The dashboard from whichever view is shown. */
+async function showDashboard(page: Page) {
+  if ((await page.locator('.view-editor').count()) > 0) await backToProjects(page);
+  if ((await page.locator('.view-templates').count()) > 0) {
+    await page.locator('.home-topbar').getByRole('button', { name: 'Projects' }).click();
+  }
+  await page.locator('.view-projects').waitFor();
+}
+
+/** Live dedicated workers of the page. */
+function trackWorkers(page: Page) {
+  const live = new Set<Worker>();
+  page.on('worker', (worker) => {
+    live.add(worker);
+    worker.on('close', () => live.delete(worker));
+  });
+  return live;
+}
+
+describe('studio flows', () => {
+  let session: StudioSession;
+  let page: Page;
+  let workers: Set<Worker>;
+  beforeAll(async () => {
+    await mkdir(shotFolder, { recursive: true });
+    session = await openStudio();
+    page = session.page;
+    workers = trackWorkers(page);
+    await page.waitForSelector('.app-shell');
+  });
+  afterAll(async () => session?.close());
+
+  it('starts on the empty dashboard with no generation worker', async () => {
+    expect(await page.locator('#root > .app-shell').getAttribute('class')).toBe('app-shell view-projects');
+    expect(await page.locator('.dashboard-projects > *').count()).toBe(1);
+    expect(await page.locator('.dashboard-empty').innerText()).toBe('Saved projects will appear here.');
+    expect(await page.locator('.home-topbar .is-active').innerText()).toBe('Projects');
+    expect(workers.size).toBe(0);
+    expect(await page.evaluate((key) => localStorage.getItem(key), projectsKey)).toBeNull();
+  });
+
+  it('shows the twelve templates and goes back', async () => {
+    await page.locator('.new-design-card').click();
+    expect(await page.locator('.template-grid > button').count()).toBe(12);
+    expect(await page.locator('.home-topbar .is-active').innerText()).toBe('Design new');
+    await page.screenshot({ path: resolve(shotFolder, 'app-picker.png'), animations: 'disabled' });
+    await page.locator('.back-link').click();
+    await page.locator('.view-projects').waitFor();
+  });
+
+  it('opens a template in the editor: notice, "Unsaved", one worker, a build that enables export', async () => {
+    await openTemplate(page, 'Ping-pong');
+    await expectNotice(page, 'Ping-pong template opened.');
+    expect(await page.locator('.project-title span').innerText()).toBe('Untitled ping-pong ball');
+    expect(await saveState(page)).toBe('Unsaved');
+    expect(await page.locator('.home-topbar').count()).toBe(0);
+    expect(await page.locator('.workspace > *').evaluateAll((els) => els.map((e) => e.className))).toContain('stage');
+    await waitForBuild(page);
+    expect(await page.locator('.export-actions button:disabled').count()).toBe(0);
+    expect(workers.size).toBe(1);
+    expect(await saveState(page)).toBe('Unsaved');
+    await page.screenshot({ path: resolve(shotFolder, 'app-editor.png'), animations: 'disabled' });
+  });
+
+  it('hides a notice 3.5 s after it was set', async () => {
+    await page.locator('.toast').waitFor({ state: 'detached', timeout: 6000 });
+  });
+
+  it('saves through the dialog with a thumbnail, then saves at once under the same id', async () => {
+    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Save project' });
+    await dialog.waitFor();
+    const field = dialog.getByLabel('Project name');
+    expect(await field.evaluate((input) => input === document.activeElement)).toBe(true);
+    expect(await field.inputValue()).toBe('Untitled ping-pong ball');
+    await field.fill('  Ball  ');
+    await field.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    await expectNotice(page, 'Saved “Ball”.');
+    expect(await saveState(page)).toBe('Saved');
+    const [first] = await storedProjects(page);
+    expect(first.name).toBe('Ball');
+    expect(first.thumbnail).toMatch(/^data:image\/webp;base64,/);
+    expect(first.parameters.template).toBe('ping-pong');
+
+    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+    expect(await page.getByRole('dialog').count()).toBe(0);
+    const [again] = await storedProjects(page);
+    expect(again).toMatchObject({ id: first.id, createdAt: first.createdAt });
+    expect(again.updatedAt >= first.updatedAt).toBe(true);
+  });
+
+  it('leaves the editor without asking and stops the worker; the card shows the thumbnail', async () => {
+    await backToProjects(page);
+    await expect.poll(() => workers.size).toBe(0);
+    expect(await cardNames(page)).toEqual(['Ball']);
+    expect(await page.locator('.dashboard-preview img').getAttribute('src')).toMatch(/^data:image\/webp;base64,/);
+    expect(await page.getByRole('button', { name: 'Open Ball', exact: true }).count()).toBe(1);
+  });
+
+  it('reopens the project as "Saved" and goes back to "Saved" when a change is undone', async () => {
+    await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
+    await expectNotice(page, 'Opened “Ball”.');
+    expect(await saveState(page)).toBe('Saved');
+    const slider = page.getByRole('slider', { name: 'Diameter', exact: true });
+    await slider.focus();
+    await slider.press('ArrowRight');
+    expect(await saveState(page)).toBe('Unsaved');
+    await slider.press('ArrowLeft');
+    expect(await saveState(page)).toBe('Saved');
+    await backToProjects(page);
+  });
+
+  it('duplicates twice to “Ball copy copy” at the head of the list', async () => {
+    await showDashboard(page);
+    await page.getByRole('button', { name: 'Duplicate Ball', exact: true }).click();
+    await expectNotice(page, 'Created “Ball copy”.');
+    await page.getByRole('button', { name: 'Duplicate Ball copy', exact: true }).click();
+    await expectNotice(page, 'Created “Ball copy copy”.');
+    expect(await cardNames(page)).toEqual(['Ball copy copy', 'Ball copy', 'Ball']);
+    const stored = await storedProjects(page);
+    expect(stored.map((p) => p.name)).toEqual(['Ball copy copy', 'Ball copy', 'Ball']);
+    expect(new Set(stored.map((p) => p.id)).size).toBe(3);
+    expect(stored[0].thumbnail).toBe(stored[2].thumbnail);
+  });
+
+  it('asks before deleting: no (button or Escape) keeps the project, yes deletes it', async () => {
+    await page.locator('.toast').waitFor({ state: 'detached', timeout: 6000 });
+    const question = page.getByRole('alertdialog', { name: 'Delete “Ball copy” from your saved projects?' });
+
+    await page.getByRole('button', { name: 'Delete Ball copy', exact: true }).click();
+    await question.waitFor();
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await question.waitFor({ state: 'detached' });
+    expect(await toastText(page)).toBeNull();
+    expect(await cardNames(page)).toEqual(['Ball copy copy', 'Ball copy', 'Ball']);
+
+    await page.getByRole('button', { name: 'Delete Ball copy', exact: true }).click();
+    await question.waitFor();
+    await page.keyboard.press('Escape');
+    await question.waitFor({ state: 'detached' });
+    expect(await toastText(page)).toBeNull();
+    expect((await storedProjects(page)).length).toBe(3);
+
+    await page.getByRole('button', { name: 'Delete Ball copy', exact: true }).click();
+    await question.waitFor();
+    // The question opens on its safe answer; Tab moves to "Delete" and Enter answers it.
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await expectNotice(page, 'Project deleted.');
+    expect(await cardNames(page)).toEqual(['Ball copy copy', 'Ball']);
+    expect((await storedProjects(page)).map((p) => p.name)).toEqual(['Ball copy copy', 'Ball']);
+    await page.screenshot({ path: resolve(shotFolder, 'app-dashboard.png'), animations: 'disabled' });
+  });
+
+  it.each([
+    ['stl', 'Export STL', 'brivel-ball.stl', 'STL exported successfully.'],
+    ['3mf', '3MF', 'brivel-ball.3mf', '3MF exported successfully.'],
+  ])('exports %s as a download', async (format, button, fileName, notice) => {
+    if ((await page.locator('.view-editor').count()) === 0) {
+      await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
+    }
+    await waitForBuild(page);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button, exact: true }).click()]);
+    expect(download.suggestedFilename()).toBe(fileName);
+    await expectNotice(page, notice);
+    expect(await page.locator('.export-actions button:disabled').count()).toBe(0);
+    const bytes = await readFile((await download.path())!);
+    if (format === 'stl') {
+      const triangles = bytes.readUInt32LE(80);
+      expect(triangles).toBeGreaterThan(0);
+      expect(bytes.length).toBe(84 + 50 * triangles);
+    } else {
+      expect(bytes.subarray(0, 2).toString('latin1')).toBe('PK');
+    }
+  });
+
+  it('raised no page errors', () => {
+    expect(session.errors).toEqual([]);
+  });
+});
+
+describe('thumbnails of saved projects', () => {
+  let session: StudioSession;
+  let page: Page;
+  beforeAll(async () => {
+    session = await openStudio();
+    page = session.page;
+    await page.waitForSelector('.app-shell');
+  });
+  afterAll(async () => session?.close());
+
+  it('keep a project’s own picture when it is saved before its first build is ready', async () => {
+    const ownPicture = 'data:image/png;base64,b3duIHBpY3R1cmU=';
+    await seedProjects(page, [
+      draftProject('first', 'First'),
+      draftProject('second', 'Second', { thumbnail: ownPicture, parameters: { ...draftProject('', '').parameters, diameter: 60 } }),
+    ]);
+    // The first design is built, so the viewport holds its mesh.
+    await page.getByRole('button', { name: 'Open First', exact: true }).click();
+    await waitForBuild(page);
+    await backToProjects(page);
+    // Saved at once after opening, while the stage still shows the first design. The new worker's
+    // kernel is held back so that the second build cannot be ready before the save.
+    let releaseKernel = () => {};
+    const kernelHeld = new Promise<void>((done) => (releaseKernel = done));
+    await session.context.route('**/*.wasm', async (route) => {
+      await kernelHeld;
+      await route.continue();
+    });
+    await page.getByRole('button', { name: 'Open Second', exact: true }).click();
+    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+    await expectNotice(page, 'Saved “Second”.');
+    expect(await page.locator('.build-overlay').count()).toBe(1);
+    releaseKernel();
+    await session.context.unrouteAll({ behavior: 'wait' });
+    let [second] = await storedProjects(page);
+    expect(second).toMatchObject({ id: 'second', thumbnail: ownPicture });
+    // Once its own build is ready, a save takes its picture.
+    await waitForBuild(page);
+    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+    [second] = await storedProjects(page);
+    expect(second.id).toBe('second');
+    expect(second.thumbnail).toMatch(/^data:image\/webp;base64,/);
+    expect(session.errors).toEqual([]);
+  });
+});
+
+describe('stored data the studio must survive', () => {
+  let session: StudioSession;
+  let page: Page;
+  beforeAll(async () => {
+    session = await openStudio();
+    page = session.page;
+    await page.waitForSelector('.app-shell');
+  });
+  afterAll(async () => session?.close());
+
+  it('shows a project whose date is broken with an empty date line', async () => {
+    await seedProjects(page, [draftProject('broken', 'Broken date', { updatedAt: 'not a date' }), draftProject('fine', 'Fine')]);
+    expect(await cardNames(page)).toEqual(['Broken date', 'Fine']);
+    const dates = await page.locator('.dashboard-card-body > small').allInnerTexts();
+    expect(dates[0]).toBe('');
+    expect(dates[1]).toBe('Jan 31, 2026');
+    expect(session.errors).toEqual([]);
+  });
+
+  it('keeps everything as stored when the storage is full: save, duplicate', async () => {
+    await seedProjects(page, [draftProject('kept', 'Kept')]);
+    const before = await page.evaluate((key) => localStorage.getItem(key), projectsKey);
+    // Fill the storage to its quota.
+    await page.evaluate(() => {
+      const chunk = 'x'.repeat(256 * 1024);
+      for (let n = 0; ; n += 1) {
+        try {
+          localStorage.setItem(`filler.${n}`, chunk);
+        } catch {
+          break;
+        }
+      }
+      for (let size = 128 * 1024; size >= 1; size = Math.floor(size / 2)) {
+        try {
+          localStorage.setItem(`filler.small.${size}`, 'x'.repeat(size));
+        } catch {
+          // that much no longer fits
+        }
+      }
+    });
+
+    await page.getByRole('button', { name: 'Duplicate Kept', exact: true }).click();
+    await page.locator('.toast').waitFor();
+    const duplicateNotice = await toastText(page);
+    expect(duplicateNotice).toMatch(/quota/i);
+    expect(await cardNames(page)).toEqual(['Kept']);
+
+    await openTemplate(page, 'Full creativity');
+    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Save project' });
+    await dialog.getByLabel('Project name').fill('Too big');
+    await dialog.getByRole('button', { name: 'Save project' }).click();
+    await page.waitForFunction((text) => document.querySelector('.toast')?.textContent !== text, 'Full creativity template opened.');
+    expect(await toastText(page)).toMatch(/quota/i);
+    expect(await toastText(page)).not.toMatch(/^Saved/);
+    expect(await dialog.count()).toBe(1);
+    expect(await saveState(page)).toBe('Unsaved');
+    await dialog.getByRole('button', { name: 'Cancel saving' }).click();
+    await backToProjects(page);
+    expect(await cardNames(page)).toEqual(['Kept']);
+    expect(await page.evaluate((key) => localStorage.getItem(key), projectsKey)).toBe(before);
+    expect(session.errors).toEqual([]);
+  });
+
+  it('keeps the project when its deletion cannot be written', async () => {
+    await page.addInitScript((key) => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (name: string, value: string) {
+        if (name === key) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return setItem.call(this, name, value);
+      };
+    }, projectsKey);
+    await page.evaluate(() => localStorage.clear());
+    await seedProjects(page, [draftProject('kept', 'Kept')]);
+    await page.getByRole('button', { name: 'Delete Kept', exact: true }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
+    await expectNotice(page, 'The quota has been exceeded.');
+    expect(await cardNames(page)).toEqual(['Kept']);
+    expect((await storedProjects(page)).map((p) => p.id)).toEqual(['kept']);
+    expect(session.errors).toEqual([]);
+  });
+});
