@@ -1,29 +1,191 @@
 /**
- * PLACEHOLDER — to be replaced by the generation pipeline.
- *
- * Until the real pipeline lands, every request builds a plain body-coloured
- * sphere of the requested diameter and finishes it, so that the worker,
- * the client and the preview can run end to end.
+ * The worker's geometry entry point: one design record in, one finished
+ * mesh out (or an error carrying the sentence the studio shows). Decides
+ * the radii of the ball's layers, picks the branch for the design kind and
+ * body mode, and calls the building steps in their fixed order. Nothing
+ * but the loaded kernel is kept between builds.
  */
-import type { MeshKernel } from './kernel';
-import type { GenerationRequest, GenerationResult } from './protocol';
-import { MaterialRegistry, tagMaterial } from './materials';
-import { sphereSegments } from './quality';
+import type { Manifold } from 'manifold-3d';
+import type { DesignParameters } from '../web/model/parameters';
+import { applySeams } from './bands';
+import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations } from './bodies';
 import { finishMesh } from './finish';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import {
+  applyLatticeMarkings,
+  applyMarkingsWithSeams,
+  applyMarkingsWithoutSeams,
+  reliefHeight,
+  seamHeight,
+} from './markings';
+import { MaterialRegistry, tagMaterial } from './materials';
+import type { GenerationRequest, GenerationResult } from './protocol';
+import { strutSegments } from './quality';
+import { addKeychainLoop, shapeToDiameter } from './shaping';
+import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
+import { subtractSolid, withSolids } from './solids';
+import { buildStand } from './stand';
 
-/** Builds the design of one request; waits for the kernel first. */
-export async function handleGenerationRequest(
+export const noPrintableBodyMessage = 'Feature height and wall thickness leave no printable body.';
+export const latticePatternMessage = 'Lattice mode requires a triangle or hexagon pattern.';
+
+/** Radii of one ball build, in millimetres. */
+export interface BallRadii {
+  /** Outer radius: half the diameter. */
+  outer: number;
+  /** How far a raised relief stands out of the body. */
+  relief: number;
+  /** How far raised seams stand out of the body. */
+  seam: number;
+  /** The plain body beneath raised reliefs and raised seams. */
+  body: number;
+  /** Lattice struts: their radius, and the radius their centres run on. */
+  strut: number;
+  network: number;
+  /** Where band markings sit: the top of raised or lattice seam bands, the floor of grooves. */
+  band: number;
+}
+
+type RadiiKeys = Pick<
+  DesignParameters,
+  'diameter' | 'mode' | 'pattern' | 'effect' | 'featureHeight' | 'featureWidth' | 'seamPattern' | 'seamOperation' | 'seamDepth'
+>;
+
+export function ballRadii(parameters: RadiiKeys): BallRadii {
+  const outer = parameters.diameter / 2;
+  const relief = reliefHeight(parameters);
+  const seam = seamHeight(parameters);
+  const body = outer - Math.max(relief, seam);
+  const raisedSeams = parameters.seamPattern !== 'none' && parameters.seamOperation === 'raised';
+  const lattice = parameters.mode === 'lattice';
+  const strut = parameters.featureWidth / 2;
+  const network = outer - strut - (raisedSeams ? parameters.seamDepth : 0);
+  const band =
+    parameters.seamOperation === 'raised'
+      ? outer
+      : lattice
+        ? outer - parameters.seamDepth
+        : body - parameters.seamDepth;
+  return { outer, relief, seam, body, strut, network, band };
+}
+
+/** Named stages of a build, for measuring where its time goes. */
+export type BuildStep =
+  | 'kernel'
+  | 'stand'
+  | 'lattice'
+  | 'body'
+  | 'pattern'
+  | 'tag'
+  | 'seams'
+  | 'markings'
+  | 'shape'
+  | 'loop'
+  | `finish ${string}`;
+
+/**
+ * Receives the milliseconds of each stage. With a timer, the solid is
+ * evaluated at the end of every stage, so that the kernel's deferred
+ * booleans are counted in the stage that asked for them.
+ */
+export type BuildStepTimer = (step: BuildStep, milliseconds: number) => void;
+
+export interface GenerateOptions {
+  /** The kernel, or its pending load; `loadMeshKernel()` when not given. */
+  kernel?: MeshKernel | PromiseLike<MeshKernel>;
+  timer?: BuildStepTimer;
+}
+
+/** The finished mesh of a design, or an error whose message is the text to show. */
+export async function generateDesign(parameters: DesignParameters, options: GenerateOptions = {}): Promise<GenerationResult> {
+  const startTime = performance.now();
+  const kernel = await (options.kernel ?? loadMeshKernel());
+  const timer = options.timer;
+  let clock = performance.now();
+  timer?.('kernel', clock - startTime);
+  const lap = <T>(step: BuildStep, value: T): T => {
+    if (!timer) return value;
+    if (value && typeof (value as { status?: unknown }).status === 'function') (value as unknown as Manifold).status();
+    const now = performance.now();
+    timer(step, now - clock);
+    clock = now;
+    return value;
+  };
+  const finishTimer = timer && ((stage: string, ms: number) => timer(`finish ${stage}`, ms));
+  const registry = new MaterialRegistry();
+
+  if (parameters.designKind === 'stand') {
+    const stand = lap('stand', buildStand(kernel, parameters, registry));
+    return finishMesh(stand, parameters, registry, startTime, 'y', finishTimer);
+  }
+
+  const radii = ballRadii(parameters);
+  if (radii.body <= parameters.wallThickness) throw new Error(noPrintableBodyMessage);
+  const hasSeams = parameters.seamPattern !== 'none';
+  let solid: Manifold;
+
+  if (parameters.mode === 'lattice') {
+    if (parameters.pattern === 'dots' || parameters.pattern === 'spikes') throw new Error(latticePatternMessage);
+    const network = chooseNetwork(parameters);
+    solid = lap(
+      'lattice',
+      buildLatticeStruts(kernel, network, radii.network, radii.strut, strutSegments(parameters.quality)),
+    );
+    solid = lap('tag', tagMaterial(solid, registry, 'body'));
+    solid = lap('seams', applySeams(kernel, solid, parameters, radii.network, radii.outer, registry, true));
+    solid = lap(
+      'markings',
+      hasSeams
+        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry)
+        : applyLatticeMarkings(kernel, solid, parameters, radii.outer, registry),
+    );
+  } else {
+    const networkShell =
+      parameters.mode === 'perforated' && (parameters.pattern === 'hexagons' || parameters.pattern === 'triangles');
+    const footballShell = networkShell && parameters.seamPattern === 'football';
+    solid = lap(
+      'body',
+      networkShell ? buildNetworkShell(kernel, parameters, radii.body) : buildBody(kernel, radii.body, parameters),
+    );
+    if (parameters.mode === 'perforated') {
+      if (parameters.pattern !== 'none' && !networkShell) {
+        const body = solid;
+        solid = lap(
+          'pattern',
+          withSolids((scope) => {
+            scope.track(body);
+            const cutters = buildPerforations(kernel, parameters, radii.body);
+            return subtractSolid(scope.keep(body), cutters);
+          }),
+        );
+      }
+    } else {
+      solid = lap('pattern', applySurfacePattern(kernel, solid, parameters, radii.body, radii.outer));
+    }
+    solid = lap('tag', tagMaterial(solid, registry, 'body'));
+    // A football shell is built of the seam network itself and gets no second set of bands.
+    if (!footballShell) solid = lap('seams', applySeams(kernel, solid, parameters, radii.body, radii.outer, registry, false));
+    solid = lap(
+      'markings',
+      hasSeams
+        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry)
+        : applyMarkingsWithoutSeams(kernel, solid, parameters, radii.outer, registry),
+    );
+  }
+
+  const shaped = shapeToDiameter(solid, parameters);
+  lap('shape', shaped.solid);
+  solid = lap(
+    'loop',
+    addKeychainLoop(kernel, shaped.solid, parameters, registry, shaped.center, shaped.keychainPole),
+  );
+  return finishMesh(solid, parameters, registry, startTime, undefined, finishTimer);
+}
+
+/** The worker's handler of one request: builds its design once the kernel is ready. */
+export function handleGenerationRequest(
   kernel: MeshKernel | PromiseLike<MeshKernel>,
   request: GenerationRequest,
 ): Promise<GenerationResult> {
-  const startTime = performance.now();
-  const ready = await kernel;
-  const { parameters } = request;
-  const registry = new MaterialRegistry();
-  const sphere = tagMaterial(
-    ready.Manifold.sphere(parameters.diameter / 2, sphereSegments(parameters.quality)),
-    registry,
-    'body',
-  );
-  return finishMesh(sphere, parameters, registry, startTime);
+  return generateDesign(request.parameters, { kernel });
 }

@@ -1,0 +1,159 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { createCustomBand, createMarking, type Marking } from '../web/model/markings';
+import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import {
+  ballRadii,
+  generateDesign,
+  handleGenerationRequest,
+  latticePatternMessage,
+  noPrintableBodyMessage,
+  type BuildStep,
+} from './pipeline';
+import type { GenerationResult } from './protocol';
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+/** A small, quick ball: draft quality, coarse cells and few holes. */
+function ball(overrides: Partial<DesignParameters> = {}): DesignParameters {
+  return {
+    ...defaultParameters,
+    diameter: 40,
+    cellFrequency: 2,
+    density: 1,
+    quality: 'draft',
+    seamPattern: 'none',
+    markings: [],
+    ...overrides,
+  };
+}
+
+function marking(overrides: Partial<Marking> = {}): Marking {
+  return { ...createMarking('text'), text: 'AB', size: 10, position: 50, latitude: 0, ...overrides };
+}
+
+async function build(parameters: DesignParameters): Promise<{ result: GenerationResult; steps: BuildStep[] }> {
+  const steps: BuildStep[] = [];
+  const result = await generateDesign(parameters, { kernel, timer: (step) => steps.push(step) });
+  return { result, steps: steps.filter((step) => !step.startsWith('finish')) };
+}
+
+const sphereVolume = (diameter: number) => (Math.PI * diameter ** 3) / 6;
+
+describe('ballRadii', () => {
+  it.each([
+    ['a plain solid ball', {}, { body: 20, band: 20 - 0.9 }],
+    ['a raised relief on a solid ball', { mode: 'solid', pattern: 'dots', effect: 'raised', featureHeight: 1.4 }, { body: 18.6 }],
+    ['a raised relief on a shell', { mode: 'shell', pattern: 'hexagons', effect: 'raised', featureHeight: 1.4 }, { body: 18.6 }],
+    ['a grooved relief', { mode: 'solid', pattern: 'dots', effect: 'grooved', featureHeight: 1.4 }, { body: 20 }],
+    ['a perforated ball', { mode: 'perforated', pattern: 'dots', effect: 'raised', featureHeight: 1.4 }, { body: 20 }],
+    ['raised seams with a larger relief', { mode: 'solid', pattern: 'dots', effect: 'raised', featureHeight: 1.4, seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.9 }, { body: 18.6, band: 20 }],
+    ['raised seams with a smaller relief', { mode: 'solid', pattern: 'dots', effect: 'raised', featureHeight: 0.5, seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.9 }, { body: 19.1, band: 20 }],
+    ['custom seams without bands, raised', { mode: 'solid', pattern: 'none', seamPattern: 'custom', customBands: [], seamOperation: 'raised', seamDepth: 0.9 }, { body: 19.1 }],
+    ['grooved seams', { mode: 'shell', pattern: 'none', seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: 0.9 }, { body: 20, band: 19.1 }],
+    ['a lattice with raised seams', { mode: 'lattice', featureWidth: 2.4, seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.9 }, { body: 20, network: 18.8 - 0.9, strut: 1.2, band: 20 }],
+    ['a lattice with grooved seams', { mode: 'lattice', featureWidth: 2.4, seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: 0.9 }, { body: 20, network: 18.8, band: 19.1 }],
+    ['a lattice without seams', { mode: 'lattice', featureWidth: 2.4, seamPattern: 'none', seamOperation: 'raised', seamDepth: 0.9 }, { body: 20, network: 18.8 }],
+  ] as const)('%s', (_, overrides, expected) => {
+    const radii = ballRadii({ ...ball({ mode: 'solid', pattern: 'none' }), ...(overrides as Partial<DesignParameters>) });
+    expect(radii.outer).toBe(20);
+    for (const [key, value] of Object.entries(expected)) expect(radii[key as keyof typeof radii]).toBeCloseTo(value, 9);
+  });
+});
+
+describe('generateDesign: body modes, patterns, seams and marking placements', () => {
+  // Every row gives a closed mesh of one piece with these materials (0 body, 1 detail, 2 marking).
+  it.each([
+    ['solid, no pattern, a raised surface marking', { mode: 'solid', pattern: 'none', markings: [marking({ operation: 'raised' })] }, [0, 1, 2]],
+    ['solid, raised triangles, raised tennis seams, a raised band marking', { mode: 'solid', pattern: 'triangles', effect: 'raised', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2]],
+    ['shell, grooved hexagons, grooved basketball seams, an engraved band marking', { mode: 'shell', pattern: 'hexagons', effect: 'grooved', seamPattern: 'basketball', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1]],
+    ['shell, raised dots, custom seams without bands: the band marking is left out', { mode: 'shell', pattern: 'dots', effect: 'raised', seamPattern: 'custom', customBands: [], seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0]],
+    ['shell, custom bands, a raised band marking', { mode: 'shell', pattern: 'none', seamPattern: 'custom', customBands: [createCustomBand(0), createCustomBand(1)], seamOperation: 'raised', markings: [marking({ placement: 'band', bandIndex: 1, operation: 'raised' })] }, [0, 1, 2]],
+    ['perforated, no pattern, an engraved surface marking', { mode: 'perforated', pattern: 'none', markings: [marking({ operation: 'engraved' })] }, [0, 1, 2]],
+    ['perforated hexagons with football seams: the shell is the seam network', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.3, seamWidth: 3.4 }, [0]],
+    ['perforated triangles, grooved volleyball seams, a raised surface marking', { mode: 'perforated', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'grooved', markings: [marking({ placement: 'surface', operation: 'raised' })] }, [0, 1, 2]],
+    ['perforated dots, raised baseball seams, an engraved band marking', { mode: 'perforated', pattern: 'dots', seamPattern: 'baseball', seamOperation: 'raised', seamWidth: 3, markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1]],
+    ['perforated spikes, raised rugby seams, an engraved surface marking', { mode: 'perforated', pattern: 'spikes', seamPattern: 'rugby', seamOperation: 'raised', markings: [marking({ placement: 'surface', operation: 'engraved' })] }, [0, 1, 2]],
+    ['lattice triangles, a raised surface marking', { mode: 'lattice', pattern: 'triangles', markings: [marking({ operation: 'raised' })] }, [0, 1, 2]],
+    ['lattice hexagons, grooved football seams, a raised band marking', { mode: 'lattice', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0, 1, 2]],
+    ['lattice without pattern, raised tennis seams, an engraved band marking', { mode: 'lattice', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1]],
+    ['solid, no seams, a band marking placed on the surface', { mode: 'solid', pattern: 'none', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2]],
+    ['solid rugby shape with a keychain loop', { mode: 'solid', pattern: 'none', shape: 'rugby', keychainEnabled: true }, [0]],
+  ] as const)('%s', async (_, overrides, materials) => {
+    const parameters = ball(overrides as Partial<DesignParameters>);
+    const { result } = await build(parameters);
+    expect(result.stats).toMatchObject({ watertight: true, components: 1, nonManifoldEdges: 0 });
+    expect([...new Set(result.triangleMaterials)].sort()).toEqual(materials);
+    expect(result).not.toHaveProperty('exportUpAxis');
+    if (parameters.mode !== 'solid') expect(result.stats.volume).toBeLessThan(0.5 * sphereVolume(parameters.diameter));
+    if (!parameters.keychainEnabled) expect(Math.max(...result.stats.dimensions)).toBeCloseTo(parameters.diameter, 3);
+  });
+
+  it.each([
+    ['lattice with dots', { mode: 'lattice', pattern: 'dots' }, latticePatternMessage],
+    ['lattice with spikes', { mode: 'lattice', pattern: 'spikes' }, latticePatternMessage],
+    ['lattice with dots on a ball no wider than two walls: the body comes first', { mode: 'lattice', pattern: 'dots', diameter: 3.6, wallThickness: 1.8 }, noPrintableBodyMessage],
+    ['a raised relief leaving the body exactly one wall thick', { mode: 'solid', pattern: 'dots', effect: 'raised', diameter: 10, featureHeight: 3.2, wallThickness: 1.8 }, noPrintableBodyMessage],
+    ['raised seams eating the body of a shell', { mode: 'shell', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', diameter: 6, seamDepth: 1.5, wallThickness: 1.5 }, noPrintableBodyMessage],
+  ] as const)('refuses %s', async (_, overrides, sentence) => {
+    await expect(generateDesign(ball(overrides as Partial<DesignParameters>), { kernel })).rejects.toThrow(sentence);
+  });
+
+  it('answers with the kernel loader’s error before looking at the design', async () => {
+    const loader = Promise.reject(new Error('Could not load the geometry kernel (404).'));
+    loader.catch(() => {});
+    const impossible = ball({ mode: 'lattice', pattern: 'dots', diameter: 1 });
+    await expect(generateDesign(impossible, { kernel: loader })).rejects.toThrow('Could not load the geometry kernel (404).');
+  });
+});
+
+describe('generateDesign: the steps of each branch', () => {
+  it.each([
+    ['a solid ball', { mode: 'solid', pattern: 'dots' }, ['kernel', 'body', 'pattern', 'tag', 'seams', 'markings', 'shape', 'loop']],
+    ['a perforated ball with dots', { mode: 'perforated', pattern: 'dots' }, ['kernel', 'body', 'pattern', 'tag', 'seams', 'markings', 'shape', 'loop']],
+    ['a plain perforated shell', { mode: 'perforated', pattern: 'none' }, ['kernel', 'body', 'tag', 'seams', 'markings', 'shape', 'loop']],
+    ['a network shell', { mode: 'perforated', pattern: 'triangles', seamPattern: 'tennis' }, ['kernel', 'body', 'tag', 'seams', 'markings', 'shape', 'loop']],
+    ['a football shell', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football' }, ['kernel', 'body', 'tag', 'markings', 'shape', 'loop']],
+    ['a lattice', { mode: 'lattice', pattern: 'triangles' }, ['kernel', 'lattice', 'tag', 'seams', 'markings', 'shape', 'loop']],
+    ['a stand', { designKind: 'stand', mode: 'lattice', pattern: 'dots' }, ['kernel', 'stand']],
+  ] as const)('%s', async (_, overrides, expected) => {
+    const { steps } = await build(ball(overrides as Partial<DesignParameters>));
+    expect(steps).toEqual(expected);
+  });
+
+  it('builds the triangle lattice for a lattice without pattern', async () => {
+    const [none, triangles] = await Promise.all([
+      generateDesign(ball({ mode: 'lattice', pattern: 'none' }), { kernel }),
+      generateDesign(ball({ mode: 'lattice', pattern: 'triangles' }), { kernel }),
+    ]);
+    expect(none.stats.triangles).toBe(triangles.stats.triangles);
+    expect(none.stats.volume).toBeCloseTo(triangles.stats.volume, 6);
+  });
+
+  it('returns a stand Y up with the export axis "y", ignoring the ball keys', async () => {
+    const parameters = ball({ designKind: 'stand', mode: 'lattice', pattern: 'spikes', keychainEnabled: true });
+    const result = await generateDesign(parameters, { kernel });
+    expect(result.exportUpAxis).toBe('y');
+    expect(result.stats).toMatchObject({ watertight: true, components: 1, genus: 0 });
+    expect(result.stats.dimensions[1]).toBeCloseTo(parameters.standHeight, 4);
+  });
+
+  it('measures the build from before the kernel is awaited', async () => {
+    const slowKernel = new Promise<MeshKernel>((resolve) => setTimeout(() => resolve(kernel), 60));
+    const result = await generateDesign(ball({ mode: 'solid', pattern: 'none' }), { kernel: slowKernel });
+    expect(result.stats.buildTimeMs).toBeGreaterThanOrEqual(55);
+  });
+});
+
+describe('handleGenerationRequest', () => {
+  it('builds the design of the request', async () => {
+    const parameters = ball({ mode: 'solid', pattern: 'none', diameter: 30, colorMode: 'single', ballColor: '#123456' });
+    const result = await handleGenerationRequest(Promise.resolve(kernel), { id: 7, parameters });
+    expect(result.color).toBe('#123456');
+    expect(result.colorMode).toBe('single');
+    expect(result.stats.volume / sphereVolume(30)).toBeGreaterThan(0.97);
+  });
+});
