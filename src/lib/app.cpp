@@ -355,6 +355,7 @@ struct ApplicationAccess {
     g_signal_connect(content, signal.c_str(), G_CALLBACK(onScriptMessage), window.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
 
+    // WebKitGTK binds no zoom keys of its own, so zoomHotkeysEnabled = false needs nothing here.
     WebKitSettings* viewSettings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(viewSettings, settings.devtools);
     webkit_settings_set_javascript_can_open_windows_automatically(viewSettings, FALSE);

@@ -138,11 +138,13 @@ std::string sanitizeUtf8(const std::string& in) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decodeBrotli(std::span<const std::uint8_t> compressed) {
+std::optional<std::vector<std::uint8_t>> decodeBrotli(std::span<const std::uint8_t> compressed,
+                                                      std::optional<std::size_t> expectedSize) {
   std::unique_ptr<BrotliDecoderState, DecoderDeleter> state(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
   if (!state) return std::nullopt;
   std::vector<std::uint8_t> out;
-  out.reserve(compressed.size());
+  // Growing a large buffer step by step costs several times the decoding itself.
+  out.reserve(expectedSize.value_or(compressed.size()));
   std::array<std::uint8_t, kChunk> inBuffer{};
   std::array<std::uint8_t, kChunk> outBuffer{};
   std::size_t consumed = 0;
@@ -161,9 +163,11 @@ std::optional<std::vector<std::uint8_t>> decodeBrotli(std::span<const std::uint8
     const BrotliDecoderResult result =
         BrotliDecoderDecompressStream(state.get(), &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
     out.insert(out.end(), outBuffer.data(), nextOut);
+    if (expectedSize && out.size() > *expectedSize) return std::nullopt;
     switch (result) {
       case BROTLI_DECODER_RESULT_SUCCESS:
         if (availableIn != 0 || consumed != compressed.size()) return std::nullopt;  // trailing bytes
+        if (expectedSize && out.size() != *expectedSize) return std::nullopt;
         return out;
       case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
         break;
@@ -180,7 +184,7 @@ std::optional<std::vector<std::uint8_t>> lookupAsset(const EmbeddedAssetTable& t
   const auto it = std::lower_bound(table.entries.begin(), table.entries.end(), path,
                                    [](const AssetEntry& entry, std::string_view p) { return entry.path < p; });
   if (it == table.entries.end() || it->path != path) return std::nullopt;
-  return decodeBrotli(it->compressed);
+  return decodeBrotli(it->compressed, it->size);
 }
 
 std::string mediaTypeFor(std::span<const std::uint8_t> bytes, std::string_view path) {

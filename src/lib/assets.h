@@ -11,11 +11,13 @@
 
 namespace brivel::shell {
 
-// One file of the web build: its request path ("/index.html", "/assets/x.js") and one complete
-// Brotli stream of its bytes.
+// One file of the web build: its request path ("/index.html", "/assets/x.js"), one complete
+// Brotli stream of its bytes, and the file's size, so that decoding writes into a buffer of the
+// right size at once.
 struct AssetEntry {
   std::string_view path;
   std::span<const std::uint8_t> compressed;
+  std::size_t size = 0;
 };
 
 // The read-only table of embedded web files. `entries` is sorted by path.
@@ -27,8 +29,10 @@ struct EmbeddedAssetTable {
   std::map<std::string, std::vector<std::string>> pageDigests;
 };
 
-// Decodes one Brotli stream; absent when the stream is corrupt, truncated or followed by garbage.
-std::optional<std::vector<std::uint8_t>> decodeBrotli(std::span<const std::uint8_t> compressed);
+// Decodes one Brotli stream; absent when the stream is corrupt, truncated or followed by garbage,
+// or when `expectedSize` is given and the bytes come out a different size.
+std::optional<std::vector<std::uint8_t>> decodeBrotli(std::span<const std::uint8_t> compressed,
+                                                      std::optional<std::size_t> expectedSize = std::nullopt);
 
 // Exact-path lookup, decoded anew at every call. Absent when the path is missing or fails to decode.
 std::optional<std::vector<std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table, std::string_view path);

@@ -29,11 +29,12 @@ class FixtureTable {
     std::sort(files.begin(), files.end());
     for (auto& [path, bytes] : files) {
       paths_.push_back(path);
+      sizes_.push_back(bytes.size());
       auto packed = brivel::tools::compressAsset(bytes, 5);
       if (corruptScript && path.ends_with(".js")) packed[packed.size() / 2] ^= 0xFF, packed.resize(packed.size() - 1);
       streams_.push_back(std::move(packed));
     }
-    for (std::size_t i = 0; i < paths_.size(); ++i) entries_.push_back({paths_[i], streams_[i]});
+    for (std::size_t i = 0; i < paths_.size(); ++i) entries_.push_back({paths_[i], streams_[i], sizes_[i]});
     table.entries = entries_;
   }
   EmbeddedAssetTable table;
@@ -41,6 +42,7 @@ class FixtureTable {
  private:
   std::vector<std::string> paths_;
   std::vector<std::vector<std::uint8_t>> streams_;
+  std::vector<std::size_t> sizes_;
   std::vector<AssetEntry> entries_;
 };
 
@@ -79,6 +81,7 @@ TEST(EmbeddedAssets, EveryFileOfTheWebBuildIsEmbeddedAndDecodesToItsBytes) {
     SCOPED_TRACE(std::string(entry.path));
     // The stream header declares a 22-bit window: WBITS 22 is encoded as 0b1011 in the first bits.
     ASSERT_FALSE(entry.compressed.empty());
+    EXPECT_EQ(entry.size, fs::file_size(fs::path(BRIVEL_DIST_DIR) / std::string(entry.path.substr(1))));
     EXPECT_EQ(entry.compressed[0] & 0x0F, 0x0B);
     const auto decoded = brivel::shell::lookupAsset(table, entry.path);
     ASSERT_TRUE(decoded.has_value());
@@ -118,6 +121,14 @@ TEST(LookupAsset, RejectsTruncatedAndTrailingGarbage) {
   EXPECT_FALSE(brivel::shell::decodeBrotli(truncated).has_value());
   EXPECT_FALSE(brivel::shell::decodeBrotli(trailing).has_value());
   EXPECT_FALSE(brivel::shell::decodeBrotli({}).has_value());
+}
+
+TEST(LookupAsset, AStreamOfTheWrongSizeCountsAsCorrupt) {
+  const auto bytes = bytesOf(kScript);
+  const auto stream = brivel::tools::compressAsset(bytes);
+  EXPECT_TRUE(brivel::shell::decodeBrotli(stream, bytes.size()).has_value());
+  EXPECT_FALSE(brivel::shell::decodeBrotli(stream, bytes.size() + 1).has_value());
+  EXPECT_FALSE(brivel::shell::decodeBrotli(stream, bytes.size() - 1).has_value());
 }
 
 TEST(LookupAsset, DecodesLargeStreamsAcrossManyChunks) {

@@ -154,7 +154,7 @@ int embedAssets(const fs::path& folder, const fs::path& output, const std::vecto
   out << "const brivel::shell::AssetEntry kEntries[] = {\n";
   for (std::size_t i = 0; i < items.size(); ++i) {
     out << "    {" << cppString(items[i].key) << ", {reinterpret_cast<const std::uint8_t*>(kAsset" << i << "), "
-        << items[i].compressed.size() << "}},\n";
+        << items[i].compressed.size() << "}, " << items[i].size << "},\n";
   }
   if (items.empty()) out << "    {\"\", {}},\n";
   out << "};\n\n}  // namespace\n\nnamespace brivel {\n\n"
