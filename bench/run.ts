@@ -10,6 +10,7 @@ import { recorderFor, registeredBenches, type BenchRow } from './harness';
 import './finish';
 import './export';
 import './bodies';
+import './networks';
 
 const outputFolder = process.argv[2];
 const rows: BenchRow[] = [];

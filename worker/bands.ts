@@ -10,7 +10,7 @@ import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
 import { baseballCurve, seamNetwork } from './seam-curves';
-import { buildLatticeStruts, type SphereNetwork } from './sphere-networks';
+import { buildLatticeStruts, uniteByRegion, type Piece, type SphereNetwork } from './sphere-networks';
 import { chain, placeAlong, slerpUnit, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
@@ -253,12 +253,12 @@ export function buildBandNetwork(
   }
   const step = flatBandStep(sphereSegmentCount);
   const united = withSolids((scope) => {
-    const pieces: Manifold[] = [];
+    const pieces: Piece[] = [];
     for (const path of splitIntoPaths(network)) {
       const band = path.closed
         ? buildRingBand(kernel, densifyArcs(path.points, true, step), ri, ro, width, false)
         : buildOpenBand(kernel, path.points, ri, ro, width, step);
-      pieces.push(scope.track(band));
+      pieces.push({ solid: scope.track(band), at: path.points[path.points.length >> 1] });
     }
     const degree = new Array<number>(network.vertices.length).fill(0);
     for (const [a, b] of network.edges) {
@@ -273,10 +273,10 @@ export function buildBandNetwork(
       const cap = chain(kernel.Manifold.cylinder(ro - ri + 0.5, 0.56 * width, 0.56 * width, capSegments, true), (s) =>
         s.transform(placement),
       );
-      pieces.push(scope.track(cap));
+      pieces.push({ solid: scope.track(cap), at: vertex });
     });
-    for (const piece of pieces) scope.keep(piece);
-    return unionAll(kernel, pieces);
+    for (const piece of pieces) scope.keep(piece.solid);
+    return uniteByRegion(kernel, pieces);
   });
   return clipToShell(kernel, united, ri, ro, sphereSegmentCount);
 }

@@ -422,9 +422,9 @@ interface TubeEnd {
   chord: number;
 }
 
-interface Piece {
+/** A solid and a point of it, for grouping neighbours. */
+export interface Piece {
   solid: Manifold;
-  /** A point of the piece, for grouping neighbours. */
   at: Vec3;
 }
 
@@ -802,7 +802,21 @@ function buildTubeLattice(kernel: MeshKernel, plan: LatticePlan, radius: number,
       if (cap === 'covered') continue;
       pieces.push({ solid: scope.track(cap ?? sphereAt(kernel, centre, radius, segments)), at: centre });
     }
-    // Neighbours first: one batch per region of the sphere, then the regions.
+    for (const piece of pieces) scope.keep(piece.solid);
+    return uniteByRegion(kernel, pieces);
+  });
+}
+
+/**
+ * One solid of many overlapping pieces on a sphere around the origin:
+ * neighbours are united first, one batch per region (the cones of the
+ * icosahedron's faces), then the regions. The same union as one batch of
+ * everything, in an order that keeps each boolean small. Takes the pieces
+ * over.
+ */
+export function uniteByRegion(kernel: MeshKernel, pieces: readonly Piece[]): Manifold {
+  return withSolids((scope) => {
+    for (const piece of pieces) scope.track(piece.solid);
     const groups: Manifold[][] = regionCentres.map(() => []);
     for (const piece of pieces) groups[regionOf(piece.at)].push(piece.solid);
     const regions: Manifold[] = [];

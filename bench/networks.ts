@@ -1,0 +1,112 @@
+/**
+ * Lattices and seam bands: build time and triangle count of the hexagon
+ * and triangle lattices at frequency 3 and 8 at each quality, volleyball
+ * seams flat and rounded, eight custom bands and 96 baseball stitches.
+ * The lattice and the rounded volleyball are also built as a plain batch
+ * union of cylinders and balls, the construction the tube meshes replace.
+ */
+import type { Manifold } from 'manifold-3d';
+import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
+import { buildBandNetwork, buildBaseballStitches, seamBandRadii } from '../worker/bands';
+import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
+import { sphereSegments, strutSegments, tubeSegments } from '../worker/quality';
+import { seamNetwork } from '../worker/seam-curves';
+import { buildLatticeStruts, chooseNetwork, type LatticeConstruction } from '../worker/sphere-networks';
+import { chain, withSolids } from '../worker/solids';
+import { registerBench, type BenchRecorder } from './harness';
+
+const R = 36;
+const qualities: MeshQuality[] = ['draft', 'standard', 'fine'];
+
+async function measure(
+  bench: BenchRecorder,
+  label: string,
+  runs: number,
+  build: () => Manifold,
+): Promise<{ triangles: number; volume: number }> {
+  let triangles = 0;
+  let volume = 0;
+  await bench.time(
+    label,
+    () => {
+      const solid = build();
+      // Booleans are evaluated lazily: asking for the size forces the whole build.
+      triangles = solid.numTri();
+      volume = solid.volume();
+      solid.delete();
+    },
+    runs,
+  );
+  bench.note(`${label}: ${triangles.toLocaleString('en')} triangles, volume ${volume.toFixed(1)} mm³`);
+  return { triangles, volume };
+}
+
+function lattice(kernel: MeshKernel, parameters: DesignParameters, construction: LatticeConstruction): Manifold {
+  const strutRadius = parameters.featureWidth / 2;
+  return buildLatticeStruts(kernel, chooseNetwork(parameters), R - strutRadius, strutRadius, strutSegments(parameters.quality), construction);
+}
+
+function raisedSeamBand(kernel: MeshKernel, parameters: DesignParameters, construction: LatticeConstruction = 'tubes'): Manifold {
+  const network = seamNetwork(parameters)!;
+  const { inner, outer } = seamBandRadii(parameters, R - parameters.seamDepth, R, false);
+  const segments = sphereSegments(parameters.quality);
+  const rounded = parameters.seamProfile === 'rounded';
+  if (construction === 'tubes' || !rounded) return buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded);
+  // The same rounded band from plain cylinders and balls.
+  const ri = Math.max(0.1, inner);
+  const ro = Math.max(ri + 0.2, outer);
+  const struts = buildLatticeStruts(kernel, network, (ri + ro) / 2, parameters.seamWidth / 2, tubeSegments(segments), 'pieces');
+  return chain(
+    struts,
+    (s) => withSolids((scope) => s.intersect(scope.track(kernel.Manifold.sphere(ro, segments)))),
+    (s) => withSolids((scope) => s.subtract(scope.track(kernel.Manifold.sphere(ri, segments)))),
+  );
+}
+
+registerBench({
+  name: 'networks',
+  async run(bench) {
+    const kernel = await loadMeshKernel();
+    const base: DesignParameters = { ...defaultParameters, mode: 'lattice', diameter: 2 * R, featureWidth: 2.4 };
+
+    for (const pattern of ['hexagons', 'triangles'] as const) {
+      for (const cellFrequency of [3, 8]) {
+        for (const quality of qualities) {
+          const parameters = { ...base, pattern, cellFrequency, quality };
+          const name = `${pattern === 'hexagons' ? 'hexagon' : 'triangle'} lattice f${cellFrequency} ${quality}`;
+          await measure(bench, name, cellFrequency === 8 ? 3 : 5, () => lattice(kernel, parameters, 'tubes'));
+          if (quality === 'standard') {
+            const plain = `${name}, plain union`;
+            await measure(bench, plain, 1, () => lattice(kernel, parameters, 'pieces'));
+            bench.compare(name, plain);
+          }
+        }
+      }
+    }
+
+    const seam: DesignParameters = { ...defaultParameters, mode: 'solid', diameter: 2 * R, seamOperation: 'raised' };
+    const volleyball = { ...seam, seamPattern: 'volleyball' as const };
+    await measure(bench, 'volleyball seams flat standard', 5, () => raisedSeamBand(kernel, { ...volleyball, seamProfile: 'flat' }));
+    const rounded = { ...volleyball, seamProfile: 'rounded' as const };
+    await measure(bench, 'volleyball seams rounded standard', 5, () => raisedSeamBand(kernel, rounded));
+    await measure(bench, 'volleyball seams rounded standard, plain union', 1, () => raisedSeamBand(kernel, rounded, 'pieces'));
+    bench.compare('volleyball seams rounded standard', 'volleyball seams rounded standard, plain union');
+
+    const customBands = Array.from({ length: 8 }, (_, k) => ({
+      id: `band-${k}`,
+      rotation: ((45 * k + 180) % 360) - 180,
+      tilt: k % 2 === 0 ? 0 : 35,
+      curveAngle: k % 3 === 0 ? 0 : 45,
+      curvature: 50,
+    }));
+    for (const seamProfile of ['flat', 'rounded'] as const) {
+      const custom = { ...seam, seamPattern: 'custom' as const, customBands, seamProfile };
+      await measure(bench, `eight custom bands ${seamProfile} standard`, 5, () => raisedSeamBand(kernel, custom));
+    }
+
+    const baseball = { ...seam, seamPattern: 'baseball' as const, baseballStitchDensity: 96 };
+    await measure(bench, '96 baseball stitches standard', 5, () =>
+      buildBaseballStitches(kernel, baseball, R, baseball.seamWidth, strutSegments(baseball.quality)),
+    );
+  },
+});
