@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters } from '../web/model/parameters';
 import { loadMeshKernel, type MeshKernel } from './kernel';
+import { mergeNetworks, sampleClosedCurve, sampleOpenCurve } from './seam-curves';
 import { release } from './solids';
 import {
   buildLatticeStruts,
@@ -335,6 +336,17 @@ describe('buildLatticeStruts with the kernel', () => {
     edges,
   });
 
+  /** Like the rugby seams, coarser: circles crossing at ±X, and an open arc over +Z along the second. */
+  const crossingCircles = (): SphereNetwork =>
+    mergeNetworks([
+      sampleClosedCurve((e) => [Math.cos(e), Math.sin(e), 0], 24),
+      sampleClosedCurve((e) => [Math.cos(e), 0, Math.sin(e)], 24),
+      sampleOpenCurve((u) => {
+        const x = -0.38 + 0.76 * u;
+        return [x, 0, Math.sqrt(1 - x * x)];
+      }, 4),
+    ]);
+
   // Tube construction against the plain union of cylinders and balls.
   it.each([
     ['triangles f1', triangleNetwork(1), 20, 1.2, 12],
@@ -344,6 +356,7 @@ describe('buildLatticeStruts with the kernel', () => {
     ['one arc with two free ends', arcNetwork([[1, 0, 0], [0, 1, 0]], [[0, 1]]), 20, 1.5, 20],
     ['a path with a right-angled corner', arcNetwork([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [[0, 1], [1, 2]]), 20, 1.5, 20],
     ['edges run backwards', { ...triangleNetwork(1), edges: triangleNetwork(1).edges.map(([a, b]) => [b, a] as [number, number]) }, 20, 1.2, 12],
+    ['two crossing circles and an arc lying on one of them', crossingCircles(), 20, 1, 12],
     ['chords too short for their bends', arcNetwork([[1, 0, 0], [1, 0.03, 0], [1, 0.06, 0.004]], [[0, 1], [1, 2]]), 10, 2, 12],
   ])('%s: the same solid as the plain union', (_, network, radius, strutRadius, segments) => {
     const tubes = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments));
