@@ -131,7 +131,13 @@ describe('studio flows', () => {
     expect(await page.locator('.project-title span').innerText()).toBe('Untitled ping-pong ball');
     expect(await saveState(page)).toBe('Unsaved');
     expect(await page.locator('.home-topbar').count()).toBe(0);
-    expect(await page.locator('.workspace > *').evaluateAll((els) => els.map((e) => e.className))).toContain('stage');
+    expect(await page.locator('.workspace > *').evaluateAll((els) => els.map((e) => e.className))).toEqual([
+      'control-panel',
+      'stage',
+      'metrics-panel',
+    ]);
+    // Draft geometry keeps the builds of this file quick.
+    await page.locator('.control-panel').getByRole('button', { name: 'Draft', exact: true }).click();
     await waitForBuild(page);
     expect(await page.locator('.export-actions button:disabled').count()).toBe(0);
     expect(workers.size).toBe(1);
