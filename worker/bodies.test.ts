@@ -50,6 +50,21 @@ function measure<T>(solid: Manifold, read: (solid: Manifold) => T): T {
   }
 }
 
+/** Distance from the centre to the nearest face plane of a convex solid around it; the solid is kept. */
+function inscribedRadius(solid: Manifold): number {
+  const { vertProperties: p, triVerts: t, numProp: k } = solid.getMesh();
+  let nearest = Infinity;
+  for (let i = 0; i < t.length; i += 3) {
+    const [a, b, c] = [t[i] * k, t[i + 1] * k, t[i + 2] * k];
+    const u = [p[b] - p[a], p[b + 1] - p[a + 1], p[b + 2] - p[a + 2]];
+    const v = [p[c] - p[a], p[c + 1] - p[a + 1], p[c + 2] - p[a + 2]];
+    const normal = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
+    const distance = Math.abs(normal[0] * p[a] + normal[1] * p[a + 1] + normal[2] * p[a + 2]) / Math.hypot(...normal);
+    nearest = Math.min(nearest, distance);
+  }
+  return nearest;
+}
+
 const ballVolume = (r: number) => (4 / 3) * Math.PI * r ** 3;
 
 describe('buildBody', () => {
@@ -319,21 +334,58 @@ describe('buildDotsOrSpikes', () => {
     [1, 1.4],
     [0.8, 2],
     [1.4, 1.4],
-  ])('seats raised dots of width %d that could not reach a body %d below R, so none is lost', (featureWidth, featureHeight) => {
-    const p = params({ mode: 'solid', pattern: 'dots', effect: 'raised', density: 1, featureWidth, featureHeight });
-    const bodyR = R - featureHeight;
-    const plain = measure(buildBody(kernel, bodyR, p), (s) => s.volume());
-    const ball = applySurfacePattern(kernel, buildBody(kernel, bodyR, p), p, bodyR, R);
-    const [parts, gained, top] = measure(ball, (s) => [partCount(s), s.volume() - plain, s.boundingBox().max[1]]);
-    // No dot floats apart, and each stands out of the body with most of its volume.
-    expect(parts).toBe(1);
-    const s = featureWidth / 2;
-    const dot = (4 / 3) * Math.PI * s ** 3;
-    const cap = (h: number) => (Math.PI * h * h * (3 * s - h)) / 3;
-    expect(gained).toBeLessThan(42 * dot);
-    expect(gained).toBeGreaterThan(42 * 0.95 * (dot - cap(0.4)));
-    // A dot sits on +Y: it reaches 0.25 mm into the body and stands its diameter from there.
-    expect(top).toBeCloseTo(bodyR - 0.25 + featureWidth, 2);
+    // Wider than the gap, but not by as much as the draft facets dip.
+    [1.5, 1.4],
+  ])(
+    'seats raised dots of width %d that could not reach a body %d below R, so none is lost',
+    (featureWidth, featureHeight) => {
+      const p = params({ mode: 'solid', pattern: 'dots', effect: 'raised', density: 1, featureWidth, featureHeight });
+      const bodyR = R - featureHeight;
+      const plain = measure(buildBody(kernel, bodyR, p), (s) => s.volume());
+      const ball = applySurfacePattern(kernel, buildBody(kernel, bodyR, p), p, bodyR, R);
+      const [parts, gained, top] = measure(ball, (s) => [partCount(s), s.volume() - plain, s.boundingBox().max[1]]);
+      // No dot floats apart, and each stands out of the body with most of its volume.
+      expect(parts).toBe(1);
+      const s = featureWidth / 2;
+      const dot = (4 / 3) * Math.PI * s ** 3;
+      const cap = (h: number) => (Math.PI * h * h * (3 * s - h)) / 3;
+      expect(gained).toBeLessThan(42 * dot);
+      expect(gained).toBeGreaterThan(42 * 0.95 * (dot - cap(0.7)));
+      // A dot sits on +Y: seated past the draft body's facets, deeper than 0.25 mm.
+      expect(top).toBeLessThan(bodyR - 0.25 + featureWidth);
+      expect(top).toBeGreaterThan(bodyR);
+    },
+  );
+
+  it.each([
+    // pattern, density, featureWidth: before the seats met the facets, 8, 24 and 144 pieces came loose
+    ['spikes', 2, 2.4],
+    ['dots', 3, 1],
+    ['dots', 3, 1.5],
+  ] as const)('raised %s at density %d (width %d) all hold on the coarse draft body', (pattern, density, featureWidth) => {
+    const p = params({ mode: 'solid', pattern, effect: 'raised', density, featureWidth, featureHeight: 1.4 });
+    const ball = applySurfacePattern(kernel, buildBody(kernel, R - 1.4, p), p, R - 1.4, R);
+    expect(measure(ball, partCount)).toBe(1);
+  });
+
+  it.each([
+    ['spikes', 2.4, 'standard'],
+    ['dots', 1, 'standard'],
+    ['spikes', 2.4, 'draft'],
+    ['dots', 1, 'draft'],
+  ] as const)('raised %s of width %d at %s quality are seated 0.25 mm deep, or past the deepest facet', (pattern, featureWidth, quality) => {
+    const p = params({ mode: 'solid', pattern, effect: 'raised', density: 1, featureWidth, featureHeight: 1.4, quality });
+    const bodyR = R - 1.4;
+    const facet = measure(buildBody(kernel, bodyR, p), inscribedRadius);
+    // Only the piece on +Y stands above y = 33.
+    const pieces = buildDotsOrSpikes(kernel, p, bodyR, R);
+    const top = pieces.trimByPlane([0, 1, 0], 33);
+    pieces.delete();
+    const bottom = measure(top, (s) => s.boundingBox().min[1]);
+    expect(bottom).toBeLessThan(facet);
+    // The 72-segment body dips less than 0.25 mm: the seat stays where it was.
+    if (quality === 'standard') expect(bottom).toBeCloseTo(bodyR - 0.25, 6);
+    else expect(bottom).toBeLessThan(bodyR - 0.25);
   });
 
   it('raised spikes rise from inside the body to R', () => {

@@ -37,6 +37,39 @@ const cellOverlap = 0.55;
 /** How far a seated dot or a raised spike reaches into the body. */
 const seatDepth = 0.25;
 
+/** How far a seat reaches at least below the deepest facet of the body. */
+const facetClearance = 0.1;
+
+const sphereDips = new WeakMap<MeshKernel, Map<number, number>>();
+
+/**
+ * How far the kernel's sphere of the segments falls below the true sphere
+ * between its vertices, as a fraction of its radius: one less the distance
+ * of its nearest face plane from the centre. Measured once per count.
+ */
+function sphereDip(kernel: MeshKernel, segments: number): number {
+  let dips = sphereDips.get(kernel);
+  if (!dips) sphereDips.set(kernel, (dips = new Map()));
+  const known = dips.get(segments);
+  if (known !== undefined) return known;
+  const mesh = withSolids((scope) => scope.track(kernel.Manifold.sphere(1, segments)).getMesh());
+  const { vertProperties: p, triVerts: t, numProp: k } = mesh;
+  let nearest = 1;
+  for (let i = 0; i + 2 < t.length; i += 3) {
+    const a = t[i] * k;
+    const b = t[i + 1] * k;
+    const c = t[i + 2] * k;
+    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
+    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
+    const nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const length = Math.hypot(nx, ny, nz);
+    if (length > 0) nearest = Math.min(nearest, Math.abs(nx * p[a] + ny * p[a + 1] + nz * p[a + 2]) / length);
+  }
+  const dip = 1 - nearest;
+  dips.set(segments, dip);
+  return dip;
+}
+
 function clamp(value: number, low: number, high: number): number {
   return Math.min(high, Math.max(low, value));
 }
@@ -206,25 +239,19 @@ export function buildReliefCells(kernel: MeshKernel, parameters: ReliefKeys, bod
   });
 }
 
-/**
- * Whether a raised dot of the diameter, touching R from inside, misses a
- * body that lies the gap below R. A dot that only meets the body at a
- * point shares no volume with it and floats as well.
- */
-function floats(diameter: number, gap: number): boolean {
-  return diameter <= gap + 1e-9;
-}
-
 type FeatureKeys = Pick<DesignParameters, 'mode' | 'density' | 'pattern' | 'effect' | 'featureWidth' | 'featureHeight' | 'quality'>;
 
 /**
  * Dots or spikes at every feature centre, raised onto or pressed into the
  * body: the union of the pieces.
  *
- * A raised dot touches the outer sphere R. When it is too small to reach
- * down to the body from there, it would float free and be lost when the
- * mesh is finished, leaving a ball smaller than its diameter; such dots
- * are seated 0.25 mm into the body instead, like raised spikes.
+ * The body is a faceted sphere whose faces lie below bodyR between its
+ * vertices (at draft quality by up to 0.8 % of the radius). Raised spikes
+ * start 0.25 mm below bodyR, or 0.1 mm below the deepest facet when that
+ * lies deeper. A raised dot touches the outer sphere R; when it cannot
+ * reach past the facets from there, it would float free and be lost when
+ * the mesh is finished, leaving a ball smaller than its diameter, so it is
+ * seated into the body as deep as a spike instead.
  */
 export function buildDotsOrSpikes(kernel: MeshKernel, parameters: FeatureKeys, bodyR: number, R: number): Manifold {
   const s = parameters.featureWidth / 2;
@@ -232,11 +259,20 @@ export function buildDotsOrSpikes(kernel: MeshKernel, parameters: FeatureKeys, b
   const segments = holeSegments(parameters.quality);
   const raised = isRaised(parameters);
   const spikes = parameters.pattern === 'spikes';
+  let seat = seatDepth;
   let dotCentre = n + s - parameters.featureHeight;
-  if (raised) dotCentre = floats(parameters.featureWidth, R - n) ? n - seatDepth + s : R - s;
+  if (raised) {
+    // How far below bodyR a piece must reach to meet the faceted body for
+    // certain; a dot is faceted too, so its lowest face may stand above its
+    // lowest point.
+    const reach = n * sphereDip(kernel, sphereSegments(parameters.quality)) + (spikes ? 0 : s * sphereDip(kernel, segments));
+    seat = Math.max(seatDepth, reach + facetClearance);
+    const reachesFromR = parameters.featureWidth - (R - n) > reach + 1e-9;
+    dotCentre = reachesFromR ? R - s : n - seat + s;
+  }
   return withSolids((scope) => {
     const pieces = featureCentres(parameters).map((d) => {
-      if (spikes && raised) return scope.track(spikeBetween(kernel, scaleVector(d, n - seatDepth), scaleVector(d, R), s, segments));
+      if (spikes && raised) return scope.track(spikeBetween(kernel, scaleVector(d, n - seat), scaleVector(d, R), s, segments));
       if (spikes) {
         return scope.track(
           spikeBetween(kernel, scaleVector(d, n + 0.35), scaleVector(d, n - parameters.featureHeight), s, segments),
