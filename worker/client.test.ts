@@ -137,7 +137,7 @@ describe('GenerationClient with a worker thread', () => {
 
   it('gets a measured mesh from the real generation worker', async () => {
     const { client } = threadClient(real);
-    client.setDesign(design('creative', { diameter: 40, quality: 'draft' }));
+    client.setDesign(design('creative', { diameter: 40, quality: 'draft', mode: 'solid', pattern: 'none', seamPattern: 'none', markings: [] }));
     client.setEnabled(true);
     await settle(client, 'ready', 30_000);
     const ball = client.getStatus().ball!;
