@@ -1,10 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import { applySurfacePattern, buildBody } from './bodies';
+import { noGeometryMessage } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry, materialsFromRuns } from './materials';
 import { addKeychainLoop, ringProfile, shapeToDiameter } from './shaping';
-import { unionAll } from './solids';
+import { sphereAt, subtractSolid, unionAll } from './solids';
 import type { Vec3 } from './vectors';
 
 let kernel: MeshKernel;
@@ -84,6 +86,12 @@ describe('shapeToDiameter', () => {
     expect(z).toBeCloseTo(diameter / ratio, 6);
     expectClose(shaped.keychainPole, [diameter / 2, 0, 0]);
     shaped.solid.delete();
+  });
+
+  it.each(['sphere', 'rugby'] as const)('fails with the no-geometry sentence for an empty %s and releases it', (shape) => {
+    const empty = kernel.Manifold.union([]);
+    expect(() => shapeToDiameter(empty, params({ shape, rugbyAspectRatio: 1.52 }))).toThrow(noGeometryMessage);
+    expect(isReleased(empty)).toBe(true);
   });
 
   it('scales a ball built smaller than its diameter up to it', () => {
@@ -252,6 +260,51 @@ describe('addKeychainLoop', () => {
     const shaped = shapeToDiameter(kernel.Manifold.sphere(diameter / 2, 40), p);
     const solid = addKeychainLoop(kernel, shaped.solid, p, new MaterialRegistry(), shaped.center, shaped.keychainPole);
     expect(solid.boundingBox().max[1]).toBeCloseTo(diameter / 2 + 3.95 + 5, 2);
+    solid.delete();
+  });
+
+  /** Number of connected parts, not counting inner voids; the solid is kept. */
+  function partCount(solid: Manifold): number {
+    const parts = solid.decompose();
+    const solids = parts.filter((part) => part.volume() > 0).length;
+    for (const part of parts) part.delete();
+    return solids;
+  }
+
+  const body = (radius: number) => () => kernel.Manifold.sphere(radius, 40);
+  // A grooved dot under the pole: 1.4 mm deep, narrower than the ring.
+  const dimpled = () => subtractSolid(kernel.Manifold.sphere(36, 40), sphereAt(kernel, [0, 36 + 1.2 - 1.4, 0], 1.2, 24));
+  // Defaults: ro 5, t 2.5; as placed, the ring reaches 1.05 mm below the pole and 8.95 above it.
+  const asPlaced = 36 + 3.95 + 5;
+  // Lowered, the ring sinks 0.1·t = 0.25 mm into the body and stands 2·ro above that.
+  const lowered = 34.6 - 0.25 + 10;
+
+  it.each([
+    // case, ball, pole, axis along which it points, ring top along that axis
+    ['a body 1.4 mm below the pole', body(34.6), [0, 36, 0], 1, lowered],
+    ['a rugby end 1.4 mm inside the pole', body(34.6), [36, 0, 0], 0, lowered],
+    ['a body 0.5 mm below the pole', body(35.5), [0, 36, 0], 1, asPlaced],
+    ['a dimple under the pole whose sides it meets', dimpled, [0, 36, 0], 1, asPlaced],
+  ] as const)('reaches the ball over %s, as one part', (_, ball, pole, axis, top) => {
+    const solid = addKeychainLoop(kernel, ball(), params(loopOn), new MaterialRegistry(), [0, 0, 0], pole);
+    expect(partCount(solid)).toBe(1);
+    expect(solid.boundingBox().max[axis]).toBeCloseTo(top, 2);
+    solid.delete();
+  });
+
+  it('stays on a shaped ball with raised cells and none under the pole', () => {
+    const p = params({
+      ...loopOn,
+      mode: 'solid',
+      pattern: 'triangles',
+      cellFrequency: 2,
+      effect: 'raised',
+      featureHeight: 1.4,
+    });
+    const ball = applySurfacePattern(kernel, buildBody(kernel, 34.6, p), p, 34.6, 36);
+    const shaped = shapeToDiameter(ball, p);
+    const solid = addKeychainLoop(kernel, shaped.solid, p, new MaterialRegistry(), shaped.center, shaped.keychainPole);
+    expect(partCount(solid)).toBe(1);
     solid.delete();
   });
 });

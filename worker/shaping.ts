@@ -4,10 +4,11 @@
  */
 import type { Manifold, Mat4, Vec2 } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
+import { noGeometryMessage } from './finish';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { loopCornerSteps, strutSegments } from './quality';
-import { chain, withSolids } from './solids';
+import { chain, release, withSolids } from './solids';
 import { addVectors, normalizeVector, scaleVector, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
 export interface ShapedBall {
@@ -24,9 +25,14 @@ type ShapeKeys = Pick<DesignParameters, 'shape' | 'rugbyAspectRatio' | 'diameter
 /**
  * Stretches a rugby ball along X, centres the bounding box on the origin
  * and scales uniformly so that the largest extent equals `diameter`. The
- * solid is taken over.
+ * solid is taken over. An empty solid has no box to centre: it fails with
+ * the sentence for settings that leave nothing to print.
  */
 export function shapeToDiameter(solid: Manifold, parameters: ShapeKeys): ShapedBall {
+  if (solid.isEmpty()) {
+    release(solid);
+    throw new Error(noGeometryMessage);
+  }
   const rugby = parameters.shape === 'rugby';
   const stretched = rugby ? chain(solid, (s) => s.scale([parameters.rugbyAspectRatio, 1, 1])) : solid;
   const { min, max } = stretched.boundingBox();
@@ -102,9 +108,26 @@ type LoopKeys = Pick<
 >;
 
 /**
+ * Least depth, as a share of the ring width, to which a ring that had to
+ * be lowered onto the ball sinks into it: what the offset's upper clamp
+ * leaves embedded at the pole.
+ */
+const leastEmbedding = 0.1;
+
+/** Overlaps at or below this volume (mm³) do not join the ring to the ball. */
+const contactVolume = 1e-6;
+
+/**
  * The solid with a keychain ring added at the pole, sunk partly into the
  * ball, or the solid unchanged when the loop is not enabled. The solid is
  * taken over; the ring is tagged as body material.
+ *
+ * The pole lies on the sphere of radius R. Where the ball's surface under
+ * it lies lower (a raised relief with no feature under the pole, say), the
+ * ring would float clear of the ball and be lost when the mesh is
+ * finished; such a ring is lowered along the outward direction until it
+ * sinks `leastEmbedding` of its width into the ball. A ring that touches
+ * the ball where it is placed stays there.
  */
 export function addKeychainLoop(
   kernel: MeshKernel,
@@ -122,13 +145,91 @@ export function addKeychainLoop(
   const out = normalizeVector(subtractVectors(keychainPole, center));
   const h = Math.min(0.32 * t, Math.max(-0.8 * ro, parameters.keychainSurfaceOffset));
   const g = addVectors(keychainPole, scaleVector(out, ro - 0.42 * t + h));
-  // Without a direction there is nothing to turn about.
-  const placement = turnAboutAndMove(out, vectorLength(out) > 0 ? parameters.keychainRotation : 0, g);
+  // Without a direction there is nothing to turn about, nor a way down.
+  const outward = vectorLength(out) > 0;
+  const rotation = outward ? parameters.keychainRotation : 0;
   return withSolids((scope) => {
     scope.track(solid);
     const section = scope.track(new kernel.CrossSection([profile], 'EvenOdd'));
-    const ring = chain(section.revolve(strutSegments(parameters.quality)), (s) => s.transform(placement));
-    const tagged = scope.track(tagMaterial(ring, registry, 'body'));
+    const ring = scope.track(section.revolve(strutSegments(parameters.quality)));
+    const placed = scope.track(ring.transform(turnAboutAndMove(out, rotation, g)));
+    const reach = vectorLength(subtractVectors(g, center));
+    const drop = outward ? dropOntoSolid(kernel, placed, solid, out, reach, leastEmbedding * t) : 0;
+    const lowered = drop > 0 ? placed.translate(scaleVector(out, -drop)) : scope.keep(placed);
+    const tagged = scope.track(tagMaterial(lowered, registry, 'body'));
     return solid.add(tagged);
   });
+}
+
+/**
+ * How far the ring must move against `out` to sink `embedding` into the
+ * solid: 0 when it already overlaps the solid, and 0 as well when nothing
+ * lies beneath it within `reach`. Neither solid is released.
+ */
+function dropOntoSolid(
+  kernel: MeshKernel,
+  ring: Manifold,
+  solid: Manifold,
+  out: Vec3,
+  reach: number,
+  embedding: number,
+): number {
+  return withSolids((scope) => {
+    // Only the part of the solid the ring can meet on its way down: under
+    // the ring's box, swept down by the reach.
+    const { min, max } = ring.boundingBox();
+    const corners: Vec3[] = [];
+    for (const x of [min[0] - 0.01, max[0] + 0.01])
+      for (const y of [min[1] - 0.01, max[1] + 0.01])
+        for (const z of [min[2] - 0.01, max[2] + 0.01]) corners.push([x, y, z], addVectors([x, y, z], scaleVector(out, -reach)));
+    const column = scope.track(kernel.Manifold.hull(corners));
+    const below = scope.track(solid.intersect(column));
+    if (below.isEmpty()) return 0;
+    const touches = (drop: number) =>
+      withSolids((probe) => {
+        const moved = drop > 0 ? probe.track(ring.translate(scaleVector(out, -drop))) : ring;
+        return probe.track(moved.intersect(below)).volume() > contactVolume;
+      });
+    if (touches(0)) return 0;
+    // Step down until the ring meets the solid, then halve the last step.
+    // Stepping starts where the ring's lowest point comes level with the
+    // top of what lies beneath and ends where its top passes the bottom
+    // of it; the step is shorter than any wall the ring could pass through.
+    const [ringLow, ringHigh] = spanAlong(ring, out);
+    const [belowLow, belowHigh] = spanAlong(below, out);
+    const step = 0.5;
+    const last = Math.min(reach, ringHigh - belowLow);
+    let clear = Math.max(0, ringLow - belowHigh);
+    let met = -1;
+    for (let drop = clear + step; drop < last + step; drop += step) {
+      const at = Math.min(drop, last);
+      if (touches(at)) {
+        met = at;
+        break;
+      }
+      clear = at;
+    }
+    if (met < 0) return 0;
+    while (met - clear > 1e-3) {
+      const middle = (clear + met) / 2;
+      if (touches(middle)) met = middle;
+      else clear = middle;
+    }
+    return met + embedding;
+  });
+}
+
+/** The range a solid's bounding box covers along the unit direction. */
+function spanAlong(solid: Manifold, direction: Vec3): [number, number] {
+  const { min, max } = solid.boundingBox();
+  let low = Infinity;
+  let high = -Infinity;
+  for (const x of [min[0], max[0]])
+    for (const y of [min[1], max[1]])
+      for (const z of [min[2], max[2]]) {
+        const along = x * direction[0] + y * direction[1] + z * direction[2];
+        low = Math.min(low, along);
+        high = Math.max(high, along);
+      }
+  return [low, high];
 }
