@@ -20,6 +20,10 @@ trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  echo "--- windows shown" >&2
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    echo "$id $(xdotool getwindowname "$id" 2>/dev/null)" >&2
+  done
   echo "--- host stdout" >&2; cat "$HOST_OUT" >&2 2>/dev/null || true
   echo "--- host stderr" >&2; tail -n 40 "$HOST_ERR" >&2 2>/dev/null || true
   exit 1

@@ -39,20 +39,21 @@ if (env.mode === 'accept') {
 return out;
 JS
 
-dialog_open() { xdotool search --onlyvisible --name '^Save$' >/dev/null 2>&1; }
+# dialog_open <id>: that dialog window is still shown (the next dialog is a window of its own).
+dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
 
 # answer_dialog <keys...>: the dialog takes keys only once its chooser has settled, so the keys
-# are sent again (after ctrl+a, so nothing doubles) until the dialog closes.
+# are sent again (type_path starts with ctrl+a, so nothing doubles) until that dialog closes.
 answer_dialog() {
   local id tries=0 waited
   id=$(wait_window '^Save$' 30)
   sleep 0.5
-  while dialog_open; do
+  while dialog_open "$id"; do
     ((tries++ < 6)) || fail "the save dialog did not take the keys"
     xdotool windowfocus --sync "$id" 2>/dev/null || true
     "$@"
     waited=0
-    while dialog_open && ((waited++ < 30)); do sleep 0.05; done
+    while dialog_open "$id" && ((waited++ < 30)); do sleep 0.05; done
   done
 }
 
