@@ -11,6 +11,7 @@ import './finish';
 import './export';
 import './bodies';
 import './networks';
+import './pipeline';
 
 const outputFolder = process.argv[2];
 const rows: BenchRow[] = [];
