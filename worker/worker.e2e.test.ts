@@ -28,7 +28,7 @@ const client = new GenerationClient();
 client.subscribe((s) => {
   window.status = JSON.stringify({ state: s.state, error: s.error, triangles: s.ball?.stats.triangles, volume: s.ball?.stats.volume, buffer: s.ball?.positions.buffer.byteLength });
 });
-client.setDesign({ ...defaultParameters, diameter: 40, quality: 'draft' });
+client.setDesign({ ...defaultParameters, diameter: 40, quality: 'draft', mode: 'solid', pattern: 'none', seamPattern: 'none', markings: [] });
 client.setEnabled(true);
 `,
   );
