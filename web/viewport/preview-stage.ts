@@ -46,7 +46,16 @@ export class PreviewStage {
 
   private readonly element: HTMLElement;
   private readonly resizeObserver: ResizeObserver;
+  /** The pending display frame, 0 while none is requested. */
   private frame = 0;
+  /** Something changed since the picture on the surface was drawn. */
+  private stale = true;
+  /** The camera moved in the last frame, so the orbit may still be coasting. */
+  private moving = false;
+  /** A pointer or wheel gesture on the controls is in progress. */
+  private interacting = false;
+  /** The client size the surface was last set to. */
+  private size = { width: -1, height: -1 };
   private disposed = false;
 
   constructor(element: HTMLElement) {
@@ -75,6 +84,11 @@ export class PreviewStage {
     controls.maxDistance = orbitSettings.maxDistance;
     controls.target.set(0, 0, 0);
     controls.update();
+    // Frames are drawn only while something can change the picture. The controls report every
+    // camera move, and a gesture keeps the frames coming until its damping has run out.
+    controls.addEventListener('change', this.invalidate);
+    controls.addEventListener('start', this.onGestureStart);
+    controls.addEventListener('end', this.onGestureEnd);
     this.controls = controls;
 
     this.scene.add(new AmbientLight(ambientLight.color, ambientLight.intensity));
@@ -121,11 +135,19 @@ export class PreviewStage {
     this.scene.add(this.model);
 
     element.appendChild(renderer.domElement);
+    // A restored context and a page shown again both need the picture drawn afresh.
+    renderer.domElement.addEventListener('webglcontextrestored', this.invalidate);
+    document.addEventListener('visibilitychange', this.onVisibilityChange);
     this.resizeObserver = new ResizeObserver(() => this.fitToElement());
     this.resizeObserver.observe(element);
     this.fitToElement();
-    this.frame = requestAnimationFrame(this.tick);
   }
+
+  /** Asks for the scene to be drawn at the next display frame. */
+  readonly invalidate = (): void => {
+    this.stale = true;
+    this.requestFrame();
+  };
 
   /** Replaces the model with one built from the result and frames it. */
   show(source: PreviewSource, accentColor: string): void {
@@ -151,12 +173,13 @@ export class PreviewStage {
     this.camera.lookAt(center.x, center.y, center.z);
     this.controls.target.set(center.x, center.y, center.z);
     this.controls.update();
+    this.invalidate();
   }
 
   captureThumbnail(): string | null {
     if (this.disposed || this.model.children.length === 0) return null;
     // The drawing surface is not kept between frames: draw it afresh right before copying it.
-    this.renderer.render(this.scene, this.camera);
+    this.draw();
     return thumbnailFromSurface(this.renderer.domElement);
   }
 
@@ -164,7 +187,13 @@ export class PreviewStage {
     if (this.disposed) return;
     this.disposed = true;
     cancelAnimationFrame(this.frame);
+    this.frame = 0;
     this.resizeObserver.disconnect();
+    document.removeEventListener('visibilitychange', this.onVisibilityChange);
+    this.renderer.domElement.removeEventListener('webglcontextrestored', this.invalidate);
+    this.controls.removeEventListener('change', this.invalidate);
+    this.controls.removeEventListener('start', this.onGestureStart);
+    this.controls.removeEventListener('end', this.onGestureEnd);
     this.controls.dispose();
     releaseModel(this.model);
     this.grid.dispose();
@@ -180,17 +209,53 @@ export class PreviewStage {
   }
 
   private fitToElement(): void {
+    if (this.disposed) return;
     const width = this.element.clientWidth;
     const height = this.element.clientHeight;
+    // Setting the size clears the surface, even to the same size.
+    if (width === this.size.width && height === this.size.height) return;
+    this.size = { width, height };
     this.renderer.setSize(width, height);
     this.camera.aspect = width / Math.max(1, height);
     this.camera.updateProjectionMatrix();
+    // Size changes are reported after this frame's callbacks have run: draw now, or the page
+    // would show the cleared surface until the next frame.
+    this.draw();
   }
 
-  private readonly tick = (): void => {
-    if (this.disposed) return;
-    this.frame = requestAnimationFrame(this.tick);
-    this.controls.update();
+  private draw(): void {
+    this.stale = false;
     this.renderer.render(this.scene, this.camera);
+  }
+
+  private requestFrame(): void {
+    if (this.disposed || this.frame !== 0) return;
+    this.frame = requestAnimationFrame(this.tick);
+  }
+
+  private readonly onGestureStart = (): void => {
+    this.interacting = true;
+    this.requestFrame();
+  };
+
+  private readonly onGestureEnd = (): void => {
+    this.interacting = false;
+    this.requestFrame();
+  };
+
+  private readonly onVisibilityChange = (): void => {
+    if (document.visibilityState === 'visible') this.invalidate();
+  };
+
+  private readonly tick = (): void => {
+    this.frame = 0;
+    if (this.disposed) return;
+    const wasMoving = this.moving;
+    // Applies the damping; true while the camera still moves.
+    this.moving = this.controls.update();
+    // The frame after the last move is drawn too: the controls still nudge the camera by less
+    // than they report as a move.
+    if (this.stale || this.moving || wasMoving) this.draw();
+    if (this.moving || this.interacting) this.requestFrame();
   };
 }

@@ -269,6 +269,66 @@ describe('preview viewport in the browser', () => {
     await run('setStageSize', stageWidth, stageHeight);
   });
 
+  describe('draws only when the picture can change', () => {
+    const rendered = async () => (await run('summary')).rendered;
+    /** Draws over a second without input; the picture drawn last must stay on the page meanwhile. */
+    async function idleDraws(): Promise<number> {
+      const before = await rendered();
+      await page().waitForTimeout(1000);
+      return (await rendered()) - before;
+    }
+    async function drag(from: [number, number], to: [number, number]) {
+      await page().mouse.move(...from);
+      await page().mouse.down();
+      await page().mouse.move(...to, { steps: 3 });
+      await page().mouse.up();
+    }
+
+    beforeAll(async () => {
+      await run('setStageSize', stageWidth, stageHeight);
+      await run('showFixture', { radius: 36, ...colors });
+      await run('frames', 3);
+    });
+
+    it.each([
+      { name: 'a new model', act: () => run('showAgain') },
+      { name: 'a zoom', act: () => page().mouse.move(400, 250).then(() => page().mouse.wheel(0, -400)) },
+      { name: 'a resize', act: () => run('setStageSize', 640, 420) },
+      { name: 'a thumbnail', act: () => run('capture') },
+    ])('draws after $name, then idles showing the current picture', async ({ act }) => {
+      const before = await rendered();
+      await act();
+      await run('frames', 3);
+      expect(await rendered()).toBeGreaterThan(before);
+      expect(await idleDraws()).toBe(0);
+      const idle = await screenshot();
+      expect(count(idle, isBody)).toBeGreaterThan(10_000);
+      await run('redraw');
+      const redrawn = await screenshot();
+      expect(Buffer.from(idle.data).equals(Buffer.from(redrawn.data))).toBe(true);
+      await run('setStageSize', stageWidth, stageHeight);
+    });
+
+    it('keeps drawing while an orbit coasts and stops when it comes to rest', async () => {
+      // A short drag close in: the camera coasts on for fewer frames before it comes to rest.
+      await run('showAgain');
+      await page().mouse.move(400, 250);
+      await page().mouse.wheel(0, -2000);
+      await run('frames', 3);
+      expect(await idleDraws()).toBe(0);
+      await drag([400, 250], [403, 250]);
+      const released = await run('summary');
+      await run('frames', 3);
+      const coasting = await run('summary');
+      expect(coasting.rendered).toBeGreaterThan(released.rendered);
+      expect(Math.hypot(...coasting.camera.map((v, k) => v - released.camera[k]))).toBeGreaterThan(0.01);
+      await expect.poll(idleDraws, { timeout: 60_000, interval: 0 }).toBe(0);
+      const rest = await run('summary');
+      await run('frames', 5);
+      expect((await run('summary')).camera).toEqual(rest.camera);
+    });
+  });
+
   it('removes its canvas on tear-down and starts afresh when mounted again', async () => {
     await run('setMounted', false);
     expect(await page().evaluate(() => [window.viewportTest.mounted(), document.querySelectorAll('canvas').length])).toEqual([false, 0]);

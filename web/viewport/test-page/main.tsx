@@ -27,6 +27,8 @@ export interface StageSummary {
   programs: number;
   surface: [number, number];
   pixelRatio: number;
+  /** Draws of the scene since the stage was set up. */
+  rendered: number;
 }
 
 interface PageState {
@@ -89,6 +91,7 @@ function summary(): StageSummary {
     programs: renderer.info.programs?.length ?? 0,
     surface: [renderer.domElement.width, renderer.domElement.height],
     pixelRatio: renderer.getPixelRatio(),
+    rendered: renderer.info.render.frame,
   };
 }
 
@@ -133,6 +136,11 @@ const api = {
     return { width: canvas.width, height: canvas.height, png: canvas.toDataURL('image/png') };
   },
   frames: nextFrames,
+  /** Has the stage draw its scene again at the next frame, as if something had changed. */
+  redraw: () => {
+    stage?.invalidate();
+    return nextFrames();
+  },
 };
 
 declare global {
