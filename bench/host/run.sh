@@ -31,9 +31,9 @@ for _ in $(seq 1 "$RUNS"); do
   loads+=("$(run_host "$ROOT/idle.js" | awk '/^E2E-LOADED/ { print $2; exit }')")
 done
 
-LARGEST=$(cd dist && find . -type f -printf '%s %P\n' | sort -rn | head -n1 | cut -d' ' -f2-)
+LARGEST=$("$BUILD/brivel-serve-bench" largest)
 cat >"$ROOT/page.js" <<JS
-const largest = '/$LARGEST';
+const largest = '$LARGEST';
 const home = '$HOME';
 const rounds = $RUNS;
 JS
