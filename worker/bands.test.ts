@@ -15,7 +15,7 @@ import {
 } from './bands';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { seamNetwork, sampleClosedCurve, sampleOpenCurve } from './seam-curves';
-import type { SphereNetwork } from './sphere-networks';
+import { dualNetwork, geodesicSphere, uniqueEdges, type SphereNetwork } from './sphere-networks';
 import { release } from './solids';
 import { dotProduct, normalizeVector, type Vec3 } from './vectors';
 
@@ -255,5 +255,60 @@ describe('band solids with the kernel', () => {
       expect(low).toBeLessThan(17.05);
       expect(high).toBeLessThanOrEqual(18 + 1e-3);
     }
+  });
+});
+
+describe('flat networks with junctions: one mesh against the united pieces', () => {
+  let kernel: MeshKernel;
+  beforeAll(async () => {
+    kernel = await loadMeshKernel();
+  });
+
+  function shape(solid: Manifold) {
+    const parts = solid.decompose();
+    const result = { genus: solid.genus(), parts: parts.length, volume: solid.volume(), box: solid.boundingBox() };
+    release(solid, ...parts);
+    return result;
+  }
+
+  const triangles = (frequency: number): SphereNetwork => {
+    const t = geodesicSphere(frequency);
+    return { vertices: t.vertices, edges: uniqueEdges(t.faces) };
+  };
+
+  it.each([
+    // network, inner, outer, width, segments
+    ['hexagon ribs f2', dualNetwork(geodesicSphere(2)), 30, 32, 1.5, 40],
+    ['hexagon ribs f3 at standard', dualNetwork(geodesicSphere(3)), 33.2, 35, 1.3, 72],
+    ['triangle ribs f2', triangles(2), 30, 32, 1.5, 40],
+    ['football ribs', seams('football'), 30, 32, 3, 40],
+  ] as const)('%s: same genus, parts, extent and volume', (_, network, inner, outer, width, segments) => {
+    const mesh = shape(buildBandNetwork(kernel, network, inner, outer, width, segments, false, 'mesh'));
+    const pieces = shape(buildBandNetwork(kernel, network, inner, outer, width, segments, false, 'pieces'));
+    expect(mesh.genus).toBe(pieces.genus);
+    expect(mesh.parts).toBe(1);
+    expect(pieces.parts).toBe(1);
+    // The pieces' node caps reach down to the facets of the inner clipping sphere; the mesh stops at the inner radius.
+    expect(mesh.volume / pieces.volume).toBeGreaterThan(0.985);
+    expect(mesh.volume / pieces.volume).toBeLessThan(1.001);
+    for (let axis = 0; axis < 3; axis++) {
+      // within the facet depth of the clipping sphere
+      expect(Math.abs(mesh.box.max[axis] - pieces.box.max[axis])).toBeLessThan(0.1);
+      expect(Math.abs(mesh.box.min[axis] - pieces.box.min[axis])).toBeLessThan(0.1);
+    }
+  });
+
+  it.each([
+    // T-junctions, where a node cap shows past the corner of the straight angle
+    ['volleyball seams', seams('volleyball'), 1.5],
+    // lace ends
+    ['rugby seams', seams('rugby'), 1.5],
+    // faces this wide would sag far below the inner radius
+    ['triangle ribs a third of an edge wide', triangles(1), 6],
+  ] as const)('%s fall back to the united pieces', (_, network, width) => {
+    const mesh = shape(buildBandNetwork(kernel, network, 30, 32, width, 40, false, 'mesh'));
+    const pieces = shape(buildBandNetwork(kernel, network, 30, 32, width, 40, false, 'pieces'));
+    expect(mesh.genus).toBe(pieces.genus);
+    expect(mesh.volume).toBeCloseTo(pieces.volume, 6);
   });
 });

@@ -9,6 +9,7 @@ import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
+import { ribNetworkMesh } from './rib-mesh';
 import { baseballCurve, seamNetwork } from './seam-curves';
 import { buildLatticeStruts, uniteByRegion, type Piece, type SphereNetwork } from './sphere-networks';
 import { chain, placeAlong, slerpUnit, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
@@ -223,6 +224,16 @@ function clipToShell(kernel: MeshKernel, solid: Manifold, ri: number, ro: number
 }
 
 /**
+ * How a flat network with junctions is assembled. `mesh` (the default)
+ * builds a network whose every vertex is a junction of single-edge paths
+ * as one solid mesh of junction fans and band strips, cut by the outer
+ * clipping sphere (see rib-mesh.ts), and falls back to `pieces` for any
+ * other network; `pieces` unites one band per path and one cap per
+ * junction or end and clips the union by both spheres.
+ */
+export type FlatNetworkConstruction = 'mesh' | 'pieces';
+
+/**
  * A band of width w along every curve of the network between the radii
  * (floored at 0.1 and 0.2 above the inner radius): ring bands for a network
  * of loops; otherwise tubes (rounded) or flat bands with caps at the
@@ -236,6 +247,7 @@ export function buildBandNetwork(
   width: number,
   sphereSegmentCount: number,
   rounded = false,
+  construction: FlatNetworkConstruction = 'mesh',
 ): Manifold {
   const ri = Math.max(0.1, inner);
   const ro = Math.max(ri + 0.2, outer);
@@ -252,6 +264,8 @@ export function buildBandNetwork(
     return clipToShell(kernel, struts, ri, ro, sphereSegmentCount);
   }
   const step = flatBandStep(sphereSegmentCount);
+  const direct = construction === 'mesh' ? ribNetworkMesh(kernel, network, ri, ro, width, sphereSegmentCount, step) : null;
+  if (direct) return direct;
   const united = withSolids((scope) => {
     const pieces: Piece[] = [];
     for (const path of splitIntoPaths(network)) {
