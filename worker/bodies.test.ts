@@ -131,6 +131,20 @@ describe('buildPerforations', () => {
     expect(dots / (42 * cutter)).toBeCloseTo(1, 1);
     expect(spikes).toBeLessThan(0.5 * dots);
   });
+
+  it.each([
+    // pattern, density, width: separate cutters written as one mesh, or cutters that overlap and are united
+    ['dots', 2, 2.4],
+    ['spikes', 1, 2.4],
+    ['dots', 1, 14],
+  ] as const)('%s at density %d, width %d: the same shell as uniting one frustum per hole', (pattern, density, featureWidth) => {
+    const p = params({ mode: 'perforated', pattern, density, wallThickness: 1.8, featureWidth, quality: 'draft' });
+    const shape = (s: Manifold) => [s.genus(), partCount(s), s.volume()];
+    const fast = measure(subtractSolid(buildBody(kernel, 36, p), buildPerforations(kernel, p, 36, 'mesh')), shape);
+    const plain = measure(subtractSolid(buildBody(kernel, 36, p), buildPerforations(kernel, p, 36, 'union')), shape);
+    expect(fast.slice(0, 2)).toEqual(plain.slice(0, 2));
+    expect(fast[2]).toBeCloseTo(plain[2], 3);
+  });
 });
 
 describe('patternCells', () => {

@@ -13,7 +13,7 @@ import type { DesignParameters } from '../web/model/parameters';
 import { buildBandNetwork } from './bands';
 import type { MeshKernel } from './kernel';
 import { holeSegments, sphereSegments } from './quality';
-import { chain, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, placeAlong, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
   chooseNetwork,
   geodesicSphere,
@@ -127,22 +127,45 @@ export function featureCentres(parameters: Pick<DesignParameters, 'mode' | 'dens
 type PerforationKeys = Pick<DesignParameters, 'mode' | 'density' | 'wallThickness' | 'featureWidth' | 'pattern' | 'quality'>;
 
 /**
+ * How the hole cutters are assembled: `mesh` (the default) writes cutters
+ * that cannot touch as one mesh and unites the others; `union` always
+ * unites one kernel frustum per hole.
+ */
+export type PerforationConstruction = 'mesh' | 'union';
+
+/**
  * One cutter per feature centre through the wall, reaching 1 mm plus half
  * the wall beyond each face: round for dots, narrowing outwards for
  * spikes. The union of the cutters; the caller subtracts it.
+ *
+ * Cutters that cannot touch one another (their axes stay more than both
+ * radii apart) are written as one mesh of separate frusta, the very
+ * solids `strutBetween` would make: the kernel's union or composition of
+ * hundreds of small solids takes seconds, while the one mesh takes
+ * milliseconds. Cutters that may overlap are united.
  */
-export function buildPerforations(kernel: MeshKernel, parameters: PerforationKeys, bodyR: number): Manifold {
+export function buildPerforations(
+  kernel: MeshKernel,
+  parameters: PerforationKeys,
+  bodyR: number,
+  construction: PerforationConstruction = 'mesh',
+): Manifold {
   const length = 2 * parameters.wallThickness + 2;
   const middle = bodyR - parameters.wallThickness / 2;
   const innerRadius = parameters.featureWidth / 2;
   const outerRadius = parameters.pattern === 'spikes' ? Math.max(0.15, 0.12 * parameters.featureWidth) : innerRadius;
   const segments = holeSegments(parameters.quality);
+  const centres = featureCentres(parameters);
+  const near = middle - length / 2;
+  if (construction === 'mesh' && near > 0 && near * Math.sin(smallestSeparation(centres)) > 1.01 * 2 * Math.max(innerRadius, outerRadius)) {
+    return separateFrusta(kernel, centres, near, middle + length / 2, innerRadius, outerRadius, segments);
+  }
   return withSolids((scope) => {
-    const cutters = featureCentres(parameters).map((d) =>
+    const cutters = centres.map((d) =>
       scope.track(
         strutBetween(
           kernel,
-          scaleVector(d, middle - length / 2),
+          scaleVector(d, near),
           scaleVector(d, middle + length / 2),
           innerRadius,
           segments,
@@ -153,6 +176,77 @@ export function buildPerforations(kernel: MeshKernel, parameters: PerforationKey
     for (const cutter of cutters) scope.keep(cutter);
     return unionAll(kernel, cutters);
   });
+}
+
+/** The smallest angle between two of the unit directions (π/2 at most). */
+function smallestSeparation(directions: readonly Vec3[]): number {
+  let largestDot = 0;
+  for (let i = 0; i < directions.length; i++) {
+    const [x, y, z] = directions[i];
+    for (let j = i + 1; j < directions.length; j++) {
+      const d = directions[j];
+      largestDot = Math.max(largestDot, x * d[0] + y * d[1] + z * d[2]);
+    }
+  }
+  return Math.acos(Math.min(1, largestDot));
+}
+
+/**
+ * Frusta along the directions from radius `from` (radius r0) to `to`
+ * (radius r1), placed as `strutBetween` places the kernel's cylinder, as
+ * one solid of separate parts.
+ */
+function separateFrusta(
+  kernel: MeshKernel,
+  directions: readonly Vec3[],
+  from: number,
+  to: number,
+  r0: number,
+  r1: number,
+  segments: number,
+): Manifold {
+  const perPart = 2 * segments;
+  const positions = new Float32Array(directions.length * perPart * 3);
+  const triangles = new Uint32Array(directions.length * (4 * segments - 4) * 3);
+  // Each side quad and each end is one face, as on the kernel's own cylinder,
+  // so that a boolean cuts the quad as one polygon rather than as two triangles.
+  const faces = new Uint32Array(triangles.length / 3);
+  const half = (to - from) / 2;
+  let t = 0;
+  directions.forEach((d, part) => {
+    const m = placeAlong(d, scaleVector(d, (from + to) / 2));
+    const base = part * perPart;
+    for (let k = 0; k < segments; k++) {
+      const angle = (2 * Math.PI * k) / segments;
+      const cos = Math.cos(angle);
+      const sin = Math.sin(angle);
+      for (const [slot, radius, z] of [
+        [k, r0, -half],
+        [segments + k, r1, half],
+      ]) {
+        const x = radius * cos;
+        const y = radius * sin;
+        positions.set(
+          [m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13], m[2] * x + m[6] * y + m[10] * z + m[14]],
+          (base + slot) * 3,
+        );
+      }
+    }
+    for (let k = 0; k < segments; k++) {
+      const k1 = (k + 1) % segments;
+      const a = base + k, b = base + k1, c = base + segments + k, e = base + segments + k1;
+      triangles.set([a, b, e, a, e, c], t);
+      faces.fill(part * (segments + 2) + k, t / 3, t / 3 + 2);
+      t += 6;
+    }
+    for (let k = 1; k + 1 < segments; k++) {
+      triangles.set([base, base + k + 1, base + k, base + segments, base + segments + k, base + segments + k + 1], t);
+      faces[t / 3] = part * (segments + 2) + segments;
+      faces[t / 3 + 1] = part * (segments + 2) + segments + 1;
+      t += 6;
+    }
+  });
+  return new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
 }
 
 /** Cells of the geodesic sphere: hexagons (with 12 pentagons) or triangles. */
