@@ -2,10 +2,16 @@
  * The densest bodies and patterns: a perforated shell with 642 holes at
  * each quality, 1,280 raised triangle cells on a solid ball, and the
  * hexagon network shell at frequency 8. Build time and triangle count.
+ * The hole cutters and the network shell are also built the plain way
+ * (one batch union of kernel solids, and for the shell two clipping
+ * spheres), with the ratio of the default construction to it.
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
 import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations } from '../worker/bodies';
+import { buildBandNetwork } from '../worker/bands';
+import { sphereSegments } from '../worker/quality';
+import { chooseNetwork } from '../worker/sphere-networks';
 import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
 import { subtractSolid } from '../worker/solids';
 import { registerBench } from './harness';
@@ -17,6 +23,8 @@ interface Case {
   parameters: DesignParameters;
   runs: number;
   build(kernel: MeshKernel, parameters: DesignParameters): Manifold;
+  /** The row this one is compared with. */
+  against?: string;
 }
 
 const qualities: MeshQuality[] = ['draft', 'standard', 'fine'];
@@ -27,6 +35,13 @@ const cases: Case[] = [
     parameters: { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, quality },
     runs: 3,
     build: (kernel, p) => subtractSolid(buildBody(kernel, R, p), buildPerforations(kernel, p, R)),
+    against: `perforated 642 holes ${quality}, united cutters`,
+  })),
+  ...qualities.map<Case>((quality) => ({
+    label: `perforated 642 holes ${quality}, united cutters`,
+    parameters: { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, quality },
+    runs: 1,
+    build: (kernel, p) => subtractSolid(buildBody(kernel, R, p), buildPerforations(kernel, p, R, 'union')),
   })),
   {
     label: 'raised triangle cells f8 (1,280) standard',
@@ -42,6 +57,15 @@ const cases: Case[] = [
     parameters: { ...defaultParameters, mode: 'perforated', pattern: 'hexagons', cellFrequency: 8 },
     runs: 3,
     build: (kernel, p) => buildNetworkShell(kernel, p, R),
+    against: 'hexagon network shell f8 standard, united pieces',
+  },
+  {
+    label: 'hexagon network shell f8 standard, united pieces',
+    parameters: { ...defaultParameters, mode: 'perforated', pattern: 'hexagons', cellFrequency: 8 },
+    runs: 1,
+    // The same ribs as buildNetworkShell: one band per edge and one cap per junction, united and clipped.
+    build: (kernel, p) =>
+      buildBandNetwork(kernel, chooseNetwork(p), R - p.wallThickness, R, p.featureWidth, sphereSegments(p.quality), false, 'pieces'),
   },
 ];
 
@@ -63,5 +87,6 @@ registerBench({
       );
       bench.note(`${label}: ${triangles.toLocaleString('en')} triangles`);
     }
+    for (const { label, against } of cases) if (against) bench.compare(label, against);
   },
 });

@@ -213,24 +213,19 @@ function separateFrusta(
   const faces = new Uint32Array(triangles.length / 3);
   const half = (to - from) / 2;
   let t = 0;
-  directions.forEach((d, part) => {
-    const m = placeAlong(d, scaleVector(d, (from + to) / 2));
+  // Each frustum is written in its own frame, side by side along X, and
+  // placed by a warp: the kernel then holds the placed corners in double
+  // precision, so its side quads stay flat for the boolean that follows.
+  const spacing = 2 ** Math.ceil(Math.log2(4 * Math.max(r0, r1, half) + 1));
+  const placements = directions.map((d) => placeAlong(d, scaleVector(d, (from + to) / 2)));
+  directions.forEach((_, part) => {
     const base = part * perPart;
     for (let k = 0; k < segments; k++) {
       const angle = (2 * Math.PI * k) / segments;
       const cos = Math.cos(angle);
       const sin = Math.sin(angle);
-      for (const [slot, radius, z] of [
-        [k, r0, -half],
-        [segments + k, r1, half],
-      ]) {
-        const x = radius * cos;
-        const y = radius * sin;
-        positions.set(
-          [m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13], m[2] * x + m[6] * y + m[10] * z + m[14]],
-          (base + slot) * 3,
-        );
-      }
+      positions.set([part * spacing + r0 * cos, r0 * sin, -half], (base + k) * 3);
+      positions.set([part * spacing + r1 * cos, r1 * sin, half], (base + segments + k) * 3);
     }
     for (let k = 0; k < segments; k++) {
       const k1 = (k + 1) % segments;
@@ -246,7 +241,19 @@ function separateFrusta(
       t += 6;
     }
   });
-  return new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
+  const row = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
+  return chain(row, (s) =>
+    s.warp((v) => {
+      const part = Math.round(v[0] / spacing);
+      const m = placements[part];
+      const x = v[0] - part * spacing;
+      const y = v[1];
+      const z = v[2];
+      v[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
+      v[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+      v[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+    }),
+  );
 }
 
 /** Cells of the geodesic sphere: hexagons (with 12 pentagons) or triangles. */
