@@ -9,7 +9,8 @@
  * between neighbouring bands is small enough. The union then has a simple
  * shape: a fan at every junction, a strip along every edge, and walls down
  * the band sides. Building that mesh directly gives the same solid as the
- * batch union and the two clipping booleans, in a few milliseconds.
+ * batch union and the two clipping booleans at a small part of the cost
+ * (frequency 8 hexagon ribs: about 0.4 s against 15 s).
  *
  * The mesh is built a little past the outer radius and cut down by the
  * same faceted clipping sphere as the bands would be (one boolean with
@@ -20,7 +21,8 @@
  *
  * `ribNetworkMesh` gives null for a network it does not cover (ends,
  * paths through vertices of degree 2, a junction so open that its node
- * cap shows, bands too short for their junction corners); the caller then
+ * cap shows, bands too short for their junction corners, faces so wide
+ * that they would sag well below the inner radius); the caller then
  * builds the bands and caps the plain way.
  */
 import type { Manifold } from 'manifold-3d';
