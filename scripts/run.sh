@@ -4,7 +4,9 @@
 # where, and keeps running until interrupted (Ctrl+C).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BIN="$(pwd)/${BUILD_DIR:-build}/brivel"
+BUILD="${BUILD_DIR:-build}"
+[[ "$BUILD" == /* ]] || BUILD="$(pwd)/$BUILD"
+BIN="$BUILD/brivel"
 if [[ ! -x "$BIN" ]]; then
   echo "run: $BIN is missing; build first (make run builds it)" >&2
   exit 1
@@ -16,7 +18,7 @@ if [[ "${1:-}" != --in-virtual-display ]]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" --in-virtual-display
 fi
 
-SHOT="${BRIVEL_SCREENSHOT:-$(pwd)/${BUILD_DIR:-build}/studio-screenshot.png}"
+SHOT="${BRIVEL_SCREENSHOT:-$BUILD/studio-screenshot.png}"
 "$BIN" &
 PID=$!
 trap 'kill -TERM "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; exit 0' INT TERM
