@@ -42,10 +42,12 @@ const capShare = 0.56;
 
 /**
  * How far (in band half-widths, as an angle) a node cap may reach past a
- * junction corner and still count as covered: the sliver it would add is
- * far below the facet error of the clipping sphere.
+ * junction corner and still count as covered: the sliver it would add,
+ * only near the inner face where the straight cap is widest, is far below
+ * the facet error of the clipping sphere. Hexagon ribs at frequency 8 on
+ * a small ball need 0.032.
  */
-const capSlack = 0.03;
+const capSlack = 0.1;
 
 /** The largest sag of a bottom face below the inner radius, as a share of the wall. */
 const largestSag = 0.02;
