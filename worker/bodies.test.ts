@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
-import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import type { DesignParameters } from '../web/model/parameters';
 import {
   applySurfacePattern,
   buildBody,
@@ -16,24 +16,12 @@ import {
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { subtractSolid } from './solids';
 import { geodesicSphere, hexagonCells, tangentPolygon, triangleCells, type SurfaceCell } from './sphere-networks';
+import { isReleased, draftParameters as params } from './testing/solid-checks';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
-
-function params(overrides: Partial<DesignParameters> = {}): DesignParameters {
-  return { ...defaultParameters, quality: 'draft', ...overrides };
-}
-
-function isReleased(solid: Manifold): boolean {
-  try {
-    solid.status();
-    return false;
-  } catch {
-    return true;
-  }
-}
 
 /** Number of connected parts; the solid is kept. */
 function partCount(solid: Manifold): number {

@@ -15,6 +15,7 @@ import {
 } from './finish';
 import { MaterialRegistry, tagMaterial } from './materials';
 import { sphereAt, subtractSolid, unionAll } from './solids';
+import { isReleased } from './testing/solid-checks';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -22,15 +23,6 @@ beforeAll(async () => {
 });
 
 const ball = (changes: Partial<DesignParameters> = {}): DesignParameters => ({ ...defaultParameters, ...changes });
-
-function isReleased(solid: Manifold): boolean {
-  try {
-    solid.status();
-    return false;
-  } catch {
-    return true;
-  }
-}
 
 /** Volume of a kernel sphere of radius r and n segments, from its own mesh. */
 function polyhedronVolume(r: number, segments: number): number {

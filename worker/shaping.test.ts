@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
-import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import type { DesignParameters } from '../web/model/parameters';
 import { applySurfacePattern, buildBody } from './bodies';
 import { noGeometryMessage } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
@@ -8,24 +8,12 @@ import { MaterialRegistry, materialsFromRuns } from './materials';
 import { addKeychainLoop, ringProfile, shapeToDiameter } from './shaping';
 import { sphereAt, subtractSolid, unionAll } from './solids';
 import type { Vec3 } from './vectors';
+import { isReleased, draftParameters as params } from './testing/solid-checks';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
-
-function params(overrides: Partial<DesignParameters> = {}): DesignParameters {
-  return { ...defaultParameters, quality: 'draft', ...overrides };
-}
-
-function isReleased(solid: Manifold): boolean {
-  try {
-    solid.status();
-    return false;
-  } catch {
-    return true;
-  }
-}
 
 function extents(solid: Manifold): Vec3 {
   const { min, max } = solid.boundingBox();

@@ -13,6 +13,7 @@ import {
   withSolids,
   type KernelObject,
 } from './solids';
+import { isReleased } from './testing/solid-checks';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -21,15 +22,6 @@ beforeAll(async () => {
 
 function apply(m: number[], p: number[]): number[] {
   return [0, 1, 2].map((r) => m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r]);
-}
-
-function isReleased(solid: Manifold): boolean {
-  try {
-    solid.status();
-    return false;
-  } catch {
-    return true;
-  }
 }
 
 function expectClose(actual: number[], expected: number[], digits = 9) {
