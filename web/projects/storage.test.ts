@@ -257,6 +257,91 @@ describe('deleteProject', () => {
   });
 });
 
+describe('stored projects whose ids are empty or repeated', () => {
+  /** A stored entry named after itself; `day` orders the list, newest first. */
+  const stored = (id: string, name: string, day: number) =>
+    ({ ...entry(id, `2026-01-${String(day).padStart(2, '0')}T00:00:00.000Z`), name });
+
+  // Each case: the stored list, and the names whose stored id is kept (the first entry of each non-empty id).
+  const cases: [string, Record<string, unknown>[], Record<string, string>][] = [
+    ['two entries with one id', [stored('same', 'First', 2), stored('same', 'Second', 3)], { First: 'same' }],
+    ['an empty id beside a unique one', [stored('', 'Blank', 3), stored('u', 'Unique', 2)], { Unique: 'u' }],
+    [
+      'repeats and empty ids among unique ones',
+      [stored('a', 'A1', 1), stored('', 'E1', 2), stored('a', 'A2', 3), stored('b', 'B', 4), stored('', 'E2', 5), stored('a', 'A3', 6)],
+      { A1: 'a', B: 'b' },
+    ],
+  ];
+
+  const names = (list: ProjectList) => list.map((p) => p.name).sort();
+  const idOf = (list: ProjectList, name: string) => list.find((p) => p.name === name)!.id;
+
+  function load(list: Record<string, unknown>[]) {
+    const storage = new MemoryStorage({ [projectsKey]: json(list) });
+    const loaded = loadProjects(storage);
+    return { storage, loaded };
+  }
+
+  it.each(cases)('%s load as one project each, unique ids as stored, nothing written', (_, list, kept) => {
+    const { storage, loaded } = load(list);
+    expect(names(loaded)).toEqual(list.map((e) => e.name).sort());
+    expect(new Set(ids(loaded)).size).toBe(list.length);
+    expect(ids(loaded)).not.toContain('');
+    for (const [name, id] of Object.entries(kept)) expect(idOf(loaded, name)).toBe(id);
+    expect(storage.snapshot()).toEqual({ [projectsKey]: json(list) });
+  });
+
+  it.each(cases)('%s: save, re-save, duplicate and delete each act on one project, and a restart shows the same list', (_, list) => {
+    const { loaded } = load(list);
+    for (const project of loaded) {
+      const resave = load(list);
+      const saved = saveProject(resave.loaded, `${project.name}!`, project.parameters, idOf(resave.loaded, project.name), undefined, resave.storage);
+      expect(names(saved.projects)).toEqual(names(loaded).map((n) => (n === project.name ? `${n}!` : n)).sort());
+      expect(loadProjects(resave.storage)).toEqual(asReloaded(saved.projects));
+
+      const duplicate = load(list);
+      const source = duplicate.loaded.find((p) => p.name === project.name)!;
+      const copy = saveProject(duplicate.loaded, `${source.name} copy`, source.parameters, null, source.thumbnail, duplicate.storage);
+      expect(names(copy.projects)).toEqual([...names(loaded), `${project.name} copy`].sort());
+      expect(loadProjects(duplicate.storage)).toEqual(asReloaded(copy.projects));
+
+      const removal = load(list);
+      const left = deleteProject(removal.loaded, idOf(removal.loaded, project.name), removal.storage);
+      expect(names(left)).toEqual(names(loaded).filter((n) => n !== project.name));
+      expect(loadProjects(removal.storage)).toEqual(asReloaded(left));
+    }
+  });
+
+  it('keeps every project through a run of saves and deletes over a list that held one id twice', () => {
+    const { storage, loaded } = load([stored('same', 'First', 2), stored('same', 'Second', 3)]);
+    const first = saveProject(loaded, 'First', loaded[1].parameters, idOf(loaded, 'First'), undefined, storage);
+    const again = saveProject(loadProjects(storage), 'Second', loaded[0].parameters, idOf(first.projects, 'Second'), undefined, storage);
+    expect(names(again.projects)).toEqual(['First', 'Second']);
+    const left = deleteProject(loadProjects(storage), idOf(again.projects, 'First'), storage);
+    expect(loadProjects(storage).map((p) => [p.id, p.name])).toEqual(left.map((p) => [p.id, p.name]));
+    expect(names(left)).toEqual(['Second']);
+  });
+
+  it('save and delete replace or remove only the first of two entries with one id in the list they are given', () => {
+    const [one, two] = load([stored('same', 'One', 2), stored('other', 'Two', 1)]).loaded;
+    const list = [one, { ...two, id: one.id }];
+    const storage = new MemoryStorage();
+    expect(saveProject(list, 'One again', one.parameters, one.id, undefined, storage).projects.map((p) => p.name)).toEqual(['One again', 'Two']);
+    expect(deleteProject(list, one.id, storage).map((p) => p.name)).toEqual(['Two']);
+  });
+
+  it('never gives a fresh id that a later stored entry already has', () => {
+    const uuids = ['later-id', 'fresh-id'];
+    vi.spyOn(globalThis.crypto, 'randomUUID').mockImplementation(() => uuids.shift() as ReturnType<Crypto['randomUUID']>);
+    try {
+      const { loaded } = load([stored('x', 'X1', 3), stored('x', 'X2', 2), stored('later-id', 'Later', 1)]);
+      expect(loaded.map((p) => [p.name, p.id])).toEqual([['X1', 'x'], ['X2', 'fresh-id'], ['Later', 'later-id']]);
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
+});
+
 describe('the stored entries the studio cannot show', () => {
   const hidden = [entry(42, later), { ...entry('x', later), parameters: 'lost' }, 'stray text', null];
 
@@ -274,12 +359,51 @@ describe('the stored entries the studio cannot show', () => {
   });
 });
 
+describe('a stored value nested too deep to be written again', () => {
+  /** JSON text of arrays nested `levels` deep. */
+  const nested = (levels: number) => '['.repeat(levels) + ']'.repeat(levels);
+  const deep = nested(5000);
+  /** The stored list's text with the placeholder text "DEEP" replaced by the deep value. */
+  const earlier = '2026-01-02T00:00:00.000Z';
+  const withDeep = (list: unknown[]) => json(list).replaceAll('"DEEP"', deep);
+
+  const plain = entry('plain', '2026-01-01T00:00:00.000Z', { pinned: { levels: JSON.parse(nested(40)) } });
+  const cases: [string, unknown, (loaded: ProjectList) => void][] = [
+    ['an extra field', entry('x', earlier, { notes: 'DEEP', pinned: true }), ([x]) => expect(x).toMatchObject({ id: 'x', pinned: true })],
+    ['the creation time', entry('x', earlier, { createdAt: 'DEEP' }), ([x]) => expect(x).not.toHaveProperty('createdAt')],
+    ['an extra key of the design', entry('x', earlier, { parameters: { diameter: 61, extra: 'DEEP', kept: 1 } }), ([x]) => expect(x.parameters).toMatchObject({ diameter: 61, kept: 1 })],
+    ['a known key of the design', entry('x', earlier, { parameters: { diameter: 'DEEP', wallThickness: 2.5 } }), ([x]) => expect(x.parameters).toMatchObject({ diameter: defaultParameters.diameter, wallThickness: 2.5 })],
+    ['an entry the studio cannot show', { id: 7, name: 'Hidden', parameters: 'DEEP' }, (loaded) => expect(ids(loaded)).toEqual(['plain'])],
+  ];
+
+  it.each(cases)('in %s is dropped on load, and saving works again', (_, stored, check) => {
+    const storage = new MemoryStorage({ [projectsKey]: withDeep([stored, plain]) });
+    // The list as stored cannot be written back as it is.
+    expect(() => JSON.stringify(JSON.parse(storage.getItem(projectsKey)!))).toThrow(RangeError);
+    const loaded = loadProjects(storage);
+    check(loaded);
+    expect(JSON.stringify(loaded)).not.toContain('[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[');
+    expect(loaded.find((p) => p.id === 'plain')).toEqual({ ...plain, parameters: upgradeStoredParameters(plain.parameters) });
+    const saved = saveProject(loaded, 'New', design(), undefined, undefined, storage);
+    expect(loadProjects(storage)).toEqual(asReloaded(saved.projects));
+    expect(() => deleteProject(saved.projects, 'plain', storage)).not.toThrow();
+  });
+
+  it('in a migrated older list is dropped, and the migration is written', () => {
+    const storage = new MemoryStorage({ [olderProjectsKey]: withDeep([entry('x', earlier, { notes: 'DEEP' }), 'DEEP']) });
+    const loaded = loadProjects(storage);
+    expect(ids(loaded)).toEqual(['x']);
+    expect(storage.getItem(migrationMarkerKey)).toBeTruthy();
+    expect(loadProjects(storage)).toEqual(asReloaded(loaded));
+  });
+});
+
 describe('a current list that cannot be read', () => {
   it.each([
     ['text that does not parse', '[{"id":"a","name":"Lost?"'],
     ['a value that is not an array', '{"projects":[]}'],
     ['null', 'null'],
-  ])('is copied unchanged to a backup key before the first save over it (%s)', (_, text) => {
+  ])('is moved unchanged to a backup key at the first save over it (%s)', (_, text) => {
     const storage = new MemoryStorage({ [projectsKey]: text });
     const loaded = loadProjects(storage);
     expect(loaded).toEqual([]);
@@ -359,6 +483,51 @@ describe('a storage whose quota is full', () => {
     storage.fill();
     expect(() => saveTheme(defaultTheme, storage)).toThrow(expect.objectContaining({ name: 'QuotaExceededError' }));
     expect(storage.snapshot()).toEqual({});
+  });
+});
+
+describe('an unreadable list larger than the free space', () => {
+  const unreadable = `[${'x'.repeat(20000)}`;
+  const backupKey = `${unreadableProjectsKeyPrefix}${now}`;
+  /** The extra room a move takes: only its longer key. */
+  const moveCost = backupKey.length - projectsKey.length;
+  /** Room the new list of one saved project takes. */
+  const newListRoom = (() => {
+    const probe = new MemoryStorage();
+    saveProject([], 'New', design(), undefined, undefined, probe);
+    return probe.used;
+  })();
+
+  const operations: [string, (storage: Storage) => ProjectList, number][] = [
+    ['a save', (storage) => saveProject(loadProjects(storage), 'New', design(), undefined, undefined, storage).projects, newListRoom],
+    ['a delete', (storage) => deleteProject(loadProjects(storage), 'x', storage), projectsKey.length + 2],
+  ];
+
+  function storageWithRoom(room: number) {
+    const storage = new MemoryStorage({ [projectsKey]: unreadable, [appearanceKey]: json(defaultTheme) });
+    storage.quota = storage.used + room;
+    return storage;
+  }
+
+  it.each(operations)('is moved to its backup key at %s that fits beside it only once moved', (_, operation, needed) => {
+    const storage = storageWithRoom(moveCost + needed);
+    expect(moveCost + needed).toBeLessThan(backupKey.length + unreadable.length); // a copy would not fit
+    const projects = operation(storage);
+    expect(storage.getItem(backupKey)).toBe(unreadable);
+    expect(loadProjects(storage)).toEqual(asReloaded(projects));
+    expect(Object.keys(storage.snapshot()).sort()).toEqual([appearanceKey, projectsKey, backupKey].sort());
+  });
+
+  it.each(
+    operations.flatMap(([name, operation, needed]) => [
+      [`${name} when even the move is refused`, operation, 0],
+      [`${name} when the move fits but the new list does not`, operation, moveCost + needed - 1],
+    ] as [string, (storage: Storage) => ProjectList, number][]),
+  )('stays under its own key after %s', (_, operation, room) => {
+    const storage = storageWithRoom(room);
+    const before = storage.snapshot();
+    expect(() => operation(storage)).toThrow(expect.objectContaining({ name: 'QuotaExceededError' }));
+    expect(storage.snapshot()).toEqual(before);
   });
 });
 

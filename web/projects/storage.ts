@@ -6,12 +6,14 @@
  * state between calls. The caller holds the loaded list and passes it back.
  *
  * Stored data is read defensively, and nothing stored is lost by a write:
- * an unreadable list is copied to a backup key before it is first replaced,
+ * an unreadable list is moved to a backup key before it is first replaced,
  * and stored entries the studio cannot show are written back with every save.
+ * Every loaded project has an id of its own, so that opening, saving and
+ * deleting always act on one project.
  */
 import { createId } from '../model/ids';
 import { toStoredParameters, upgradeStoredParameters } from '../model/normalize';
-import type { DesignParameters } from '../model/parameters';
+import { defaultParameters, type DesignParameters } from '../model/parameters';
 
 /** The project list: one JSON array of project records, newest first. */
 export const projectsKey = 'brivel.projects.v2';
@@ -100,13 +102,79 @@ function holdsNothing(text: string | null): boolean {
   }
 }
 
+/**
+ * Values nested deeper than this are not kept from storage. JSON text of any
+ * depth parses, but serialising it again recurses, and a value a few thousand
+ * levels deep would make every later write of the list fail; this bound stays
+ * far below what the serialiser reaches from any caller.
+ */
+const deepestKeptNesting = 1000;
+
+/** Whether a parsed JSON value is nested no deeper than `deepestKeptNesting` levels. */
+function isWritable(value: unknown): boolean {
+  const pending: [unknown, number][] = [[value, 0]];
+  while (pending.length > 0) {
+    const [item, depth] = pending.pop()!;
+    if (!isObject(item)) continue;
+    if (depth >= deepestKeptNesting) return false;
+    for (const child of Object.values(item)) if (isObject(child)) pending.push([child, depth + 1]);
+  }
+  return true;
+}
+
+/** Fields that cannot be written back are left out: from the entry itself, and from the design, where a known field takes its default. */
+function withoutUnwritableFields(record: StoredEntry): void {
+  for (const key of Object.keys(record)) {
+    if (key !== 'parameters' && !isWritable(record[key])) delete record[key];
+  }
+  const parameters = record.parameters as unknown as Record<string, unknown>;
+  const defaults = defaultParameters as unknown as Record<string, unknown>;
+  for (const key of Object.keys(parameters)) {
+    if (isWritable(parameters[key])) continue;
+    if (Object.prototype.hasOwnProperty.call(defaults, key)) parameters[key] = structuredClone(defaults[key]);
+    else delete parameters[key];
+  }
+}
+
 /** The loaded form of a readable entry: its stored fields, the thumbnail only when it is an image data URL, the design upgraded. */
 function loadEntry(entry: StoredEntry): ProjectRecord {
   const record: StoredEntry = { ...entry };
   const thumbnail = record.thumbnail;
   if (!(typeof thumbnail === 'string' && thumbnail.startsWith('data:image/'))) delete record.thumbnail;
   record.parameters = upgradeStoredParameters(entry.parameters);
+  withoutUnwritableFields(record);
   return record as unknown as ProjectRecord;
+}
+
+/** A new project id that no id in `taken` equals. */
+function freshProjectId(taken: ReadonlySet<string>): string {
+  let id: string;
+  do id = createId('project');
+  while (taken.has(id));
+  return id;
+}
+
+/**
+ * Every project with an id of its own: an entry whose id is empty or repeats
+ * an earlier entry's gets a fresh one, which no stored entry has. Unique ids
+ * stay as stored. The list is written back in this form with the next save.
+ */
+function withUniqueIds(projects: ProjectList, stored: readonly unknown[]): ProjectList {
+  const taken = new Set<string>();
+  for (const entry of stored) {
+    const id = ownValue(entry, 'id');
+    if (typeof id === 'string') taken.add(id);
+  }
+  const seen = new Set<string>();
+  return projects.map((project) => {
+    let { id } = project;
+    if (id === '' || seen.has(id)) {
+      id = freshProjectId(taken);
+      taken.add(id);
+    }
+    seen.add(id);
+    return id === project.id ? project : { ...project, id };
+  });
 }
 
 /**
@@ -124,6 +192,15 @@ function newestFirst(projects: ProjectList): ProjectList {
   });
 }
 
+/**
+ * The entries of a stored list that the studio cannot show, to be written
+ * back; one nested too deep to be written again is left out rather than
+ * blocking every save.
+ */
+function hiddenEntries(stored: readonly unknown[]): unknown[] {
+  return stored.filter((entry) => !isReadableEntry(entry) && isWritable(entry));
+}
+
 /** The stored list's entries the studio cannot show, and whether the stored text is unreadable as a whole. */
 function inspectStoredList(text: string | null): { hidden: unknown[]; unreadable: boolean } {
   if (text === null || text.trim() === '') return { hidden: [], unreadable: false };
@@ -134,7 +211,7 @@ function inspectStoredList(text: string | null): { hidden: unknown[]; unreadable
     return { hidden: [], unreadable: true };
   }
   if (!Array.isArray(value)) return { hidden: [], unreadable: true };
-  return { hidden: value.filter((entry) => !isReadableEntry(entry)), unreadable: false };
+  return { hidden: hiddenEntries(value), unreadable: false };
 }
 
 function listText(projects: ProjectList, hidden: readonly unknown[]): string {
@@ -153,22 +230,32 @@ function freeBackupKey(storage: Storage): string {
 /**
  * Writes the list over the stored one. Entries of the stored list that the
  * studio cannot show are written back after it, unchanged; a stored text that
- * cannot be read at all is first copied to a backup key. When the storage
- * refuses the write, it raises and the storage is left as it was.
+ * cannot be read at all is first moved to a backup key. When the storage
+ * refuses a write, it raises and the storage is left as it was.
  */
 function writeProjectList(storage: Storage, projects: ProjectList): void {
   const storedText = storage.getItem(projectsKey);
   const { hidden, unreadable } = inspectStoredList(storedText);
   const text = listText(projects, hidden);
-  let backupKey: string | undefined;
-  if (unreadable && storedText !== null) {
-    backupKey = freeBackupKey(storage);
+  if (!unreadable || storedText === null) {
+    storage.setItem(projectsKey, text);
+    return;
+  }
+  // Moved, not copied: a copy beside the original may not fit where the new
+  // list alone would. The text is always under one of the two keys.
+  const backupKey = freeBackupKey(storage);
+  storage.removeItem(projectsKey);
+  try {
     storage.setItem(backupKey, storedText);
+  } catch (error) {
+    storage.setItem(projectsKey, storedText);
+    throw error;
   }
   try {
     storage.setItem(projectsKey, text);
   } catch (error) {
-    if (backupKey !== undefined) storage.removeItem(backupKey);
+    storage.removeItem(backupKey);
+    storage.setItem(projectsKey, storedText);
     throw error;
   }
 }
@@ -188,10 +275,10 @@ export function loadProjects(storage?: Storage): ProjectList {
     const text = migrationDue ? (olderText as string) : (currentText ?? '[]');
     const stored: unknown = JSON.parse(text);
     if (!Array.isArray(stored)) return [];
-    const projects = newestFirst(stored.filter(isReadableEntry).map(loadEntry));
+    const projects = newestFirst(withUniqueIds(stored.filter(isReadableEntry).map(loadEntry), stored));
     if (migrationDue) {
       try {
-        store.setItem(projectsKey, listText(projects, stored.filter((entry) => !isReadableEntry(entry))));
+        store.setItem(projectsKey, listText(projects, hiddenEntries(stored)));
         store.setItem(migrationMarkerKey, new Date().toISOString());
       } catch {
         // The older list stays where it is; the projects are shown and the next save stores them.
@@ -226,7 +313,7 @@ export function saveProject(
   const now = new Date().toISOString();
   const existing = projectId == null ? undefined : projects.find((project) => project.id === projectId);
   const record = {
-    id: existing ? existing.id : createId('project'),
+    id: existing ? existing.id : freshProjectId(new Set(projects.map((project) => project.id))),
     name: name.trim() || untitledProjectName,
     parameters: { ...parameters },
   } as ProjectRecord;
@@ -234,14 +321,16 @@ export function saveProject(
   if (picture) record.thumbnail = picture;
   record.createdAt = existing && typeof existing.createdAt === 'string' ? existing.createdAt : now;
   record.updatedAt = now;
-  const next = [record, ...projects.filter((project) => project.id !== record.id)];
+  // Only the entry saved over leaves its place, so a list holding one id twice still loses nothing.
+  const next = [record, ...projects.filter((project) => project !== existing)];
   writeProjectList(storage ?? pageStorage(), next);
   return { project: record, projects: next };
 }
 
-/** The list without the project of that id, written and returned; an unknown id writes the list unchanged. */
+/** The list without the (first) project of that id, written and returned; an unknown id writes the list unchanged. */
 export function deleteProject(projects: ProjectList, projectId: string, storage?: Storage): ProjectList {
-  const next = projects.filter((project) => project.id !== projectId);
+  const index = projects.findIndex((project) => project.id === projectId);
+  const next = projects.filter((_, position) => position !== index);
   writeProjectList(storage ?? pageStorage(), next);
   return next;
 }
