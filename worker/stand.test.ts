@@ -5,7 +5,7 @@ import { exportPositions } from '../web/export/mesh-source';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry } from './materials';
-import { buildStand, buildStandBase, buildStandLabel, standLabelWidthLimit, standSocketDepth } from './stand';
+import { buildStand, buildStandBase, buildStandLabel, standLabelSeat, standLabelWidthLimit, standSocketDepth } from './stand';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -71,13 +71,42 @@ describe('buildStand', () => {
     expect(buildStandLabel(kernel, stand({ standText: '   ' }))).toBeNull();
   });
 
-  it('keeps a short label that is taller than the base unclipped', () => {
-    // One bitmap glyph scaled to 30 wide stands 70 tall on a base 22 high.
-    const parameters = stand({ standText: 'I', standTextSize: 30, standTextOperation: 'raised' });
+  it.each(['circle', 'square', 'octagon'] as const)(
+    'cuts a raised label taller than a %s base off at its bottom and top faces, on the front',
+    (standBaseShape) => {
+      // One bitmap glyph scaled to 30 wide stands 70 tall on a base 22 high.
+      const parameters = stand({ standBaseShape, standText: 'I', standTextSize: 30, standTextOperation: 'raised' });
+      const registry = new MaterialRegistry();
+      const result = finishMesh(buildStand(kernel, parameters, registry), parameters, registry, 0, 'y');
+      expect(result.stats).toMatchObject({ watertight: true, components: 1 });
+      const turned = exportPositions(result);
+      const materials = result.triangleMaterials;
+      const labelY: number[] = [];
+      const fileZ: number[] = [];
+      for (let i = 0; i < turned.length; i += 3) fileZ.push(turned[i + 2]);
+      for (let t = 0; t < materials.length; t++) {
+        if (materials[t] !== 2) continue;
+        for (let c = 0; c < 3; c++) labelY.push(turned[3 * result.indices[3 * t + c] + 1]);
+      }
+      expect(range(fileZ)[0]).toBeCloseTo(0, 4);
+      expect(range(fileZ)[1]).toBeCloseTo(parameters.standHeight, 4);
+      // The label's faces all lie on the front half, toward −Y in the file.
+      expect(labelY.length).toBeGreaterThan(0);
+      expect(range(labelY)[1]).toBeLessThan(0);
+    },
+  );
+
+  it('seats a raised label past the flats of a large round base at draft: every glyph stays on', () => {
+    // The 40 flats of a 320 mm base lie up to 0.49 mm inside its radius.
+    const parameters = stand({ standBaseSize: 320, standBallDiameter: 240, standText: 'HELLO WORLD', standTextOperation: 'raised', standTextSize: 60 });
+    expect(standLabelSeat(parameters)).toBeCloseTo(160 * (1 - Math.cos(Math.PI / 40)) + 0.1, 9);
+    expect(standLabelSeat({ ...parameters, standBaseShape: 'square' })).toBe(0.32);
+    expect(standLabelSeat({ ...parameters, standBaseSize: 86 })).toBe(0.32);
     const solid = buildStand(kernel, parameters, new MaterialRegistry());
-    const { min, max } = solid.boundingBox();
+    const parts = solid.decompose();
+    expect(parts.length).toBe(1);
+    for (const part of parts) part.delete();
     solid.delete();
-    expect(max[1] - min[1]).toBeGreaterThan(60);
   });
 });
 

@@ -8,6 +8,7 @@ import type { Manifold, Mat4 } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
 import { extrudeOutline, markingOutline, type OutlineSource } from './marking-outlines';
+import { cylinderFacetDip, seatPastFacets } from './facets';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { sphereSegments } from './quality';
 import { chain, placeAlong, requireValidSolid, subtractSolid, withSolids } from './solids';
@@ -58,6 +59,19 @@ export function standSocketDepth(
   );
 }
 
+/**
+ * How far a raised label reaches into the base. A round base is a prism of
+ * the quality's segments whose flats lie inside its radius (a 320 mm base
+ * at draft by half a millimetre): there the label reaches past the flats.
+ * Square and octagon fronts are flat.
+ */
+export function standLabelSeat(parameters: BaseKeys): number {
+  const shape = parameters.standBaseShape;
+  if (shape === 'square' || shape === 'octagon') return labelEmbedding;
+  const segments = sphereSegments(parameters.quality);
+  return seatPastFacets(labelEmbedding, parameters.standBaseSize / 2, cylinderFacetDip(segments));
+}
+
 /** The record the label's outline is made from. */
 export function standLabelRecord(parameters: LabelKeys): OutlineSource & Record<string, unknown> {
   return {
@@ -100,39 +114,58 @@ export function buildStandBase(kernel: MeshKernel, parameters: BaseKeys): Manifo
 /**
  * The label in place on the base's front, or null when the text is blank
  * or has no outline. Raised labels stand `standTextDepth` out of the front
- * and reach 0.32 into it; cut labels the other way round.
+ * and reach 0.32 into it (further past the flats of a coarse round base);
+ * cut labels the other way round. A raised label taller than the base is
+ * cut off at its bottom and top faces, so the stand still rests on its
+ * base and the label stays on the front.
  */
 export function buildStandLabel(kernel: MeshKernel, parameters: LabelKeys): Manifold | null {
   if (typeof parameters.standText !== 'string' || parameters.standText.trim() === '') return null;
   const outline = markingOutline(standLabelRecord(parameters));
   if (!outline) return null;
   const n = parameters.standBaseSize;
+  const h = parameters.standHeight;
   const dd = parameters.standTextDepth;
   const raised = parameters.standTextOperation === 'raised';
-  const prism = extrudeOutline(kernel, outline, dd + labelEmbedding, Math.max(0.45, n / 120));
-  const zc = labelCentreShare * parameters.standHeight;
+  const seat = raised ? standLabelSeat(parameters) : labelEmbedding;
+  const prism = extrudeOutline(kernel, outline, dd + seat, Math.max(0.45, n / 120));
+  const zc = labelCentreShare * h;
   const r0 = n / 2;
   const shape = parameters.standBaseShape;
+  let label: Manifold;
   if (shape === 'square' || shape === 'octagon') {
-    const offset = (dd - labelEmbedding) / 2;
+    const offset = (dd - seat) / 2;
     const placement = placeAlong([0, -1, 0], [0, -(raised ? r0 + offset : r0 - offset), zc]);
-    return chain(prism, (solid) => solid.transform(placement));
+    label = chain(prism, (solid) => solid.transform(placement));
+  } else {
+    // Round side: the label's length becomes arc length at r0, centred on −Y.
+    const rm = raised ? r0 + (dd - seat) / 2 : r0 + (seat - dd) / 2;
+    const arc = Math.max(1, r0);
+    label = chain(prism, (solid) =>
+      requireValidSolid(
+        solid.warp((v) => {
+          const theta = v[0] / arc;
+          const r = rm + v[2];
+          const y = v[1];
+          v[0] = Math.sin(theta) * r;
+          v[1] = -Math.cos(theta) * r;
+          v[2] = zc + y;
+        }),
+      ),
+    );
   }
-  // Round side: the label's length becomes arc length at r0, centred on −Y.
-  const rm = raised ? r0 + (dd - labelEmbedding) / 2 : r0 + (labelEmbedding - dd) / 2;
-  const arc = Math.max(1, r0);
-  return chain(prism, (solid) =>
-    requireValidSolid(
-      solid.warp((v) => {
-        const theta = v[0] / arc;
-        const r = rm + v[2];
-        const y = v[1];
-        v[0] = Math.sin(theta) * r;
-        v[1] = -Math.cos(theta) * r;
-        v[2] = zc + y;
-      }),
-    ),
-  );
+  if (!raised) return label;
+  const { min, max } = label.boundingBox();
+  if (min[2] >= 0 && max[2] <= h) return label;
+  return chain(label, (solid) => withSolids((scope) => solid.intersect(scope.track(baseHeightSlab(kernel, solid, h)))));
+}
+
+/** A box round the solid from z = 0 to z = h. */
+function baseHeightSlab(kernel: MeshKernel, solid: Manifold, h: number): Manifold {
+  const { min, max } = solid.boundingBox();
+  const margin = 1;
+  const size: [number, number, number] = [max[0] - min[0] + 2 * margin, max[1] - min[1] + 2 * margin, h];
+  return chain(kernel.Manifold.cube(size, false), (box) => box.translate([min[0] - margin, min[1] - margin, 0]));
 }
 
 /** Z up to Y up: (x, y, z) becomes (x, z, −y). */
