@@ -150,4 +150,51 @@ describe('the store over the browser’s own local storage', () => {
     expect(result.filler).toBeGreaterThan(1000);
     expect(result.projects).toEqual(['Kept']);
   });
+
+  it('sets an unreadable list larger than the free space aside at a save that fits once it is moved', async () => {
+    const result = await page.evaluate(() => {
+      const { store, model } = window;
+      localStorage.clear();
+      const unreadable = '[' + 'x'.repeat(2_000_000);
+      localStorage.setItem(store.projectsKey, unreadable);
+      let low = 0;
+      let high = 16 * 1024 * 1024;
+      while (high - low > 256) {
+        const size = Math.ceil((low + high) / 2);
+        try {
+          localStorage.setItem('filler', 'x'.repeat(size));
+          low = size;
+        } catch {
+          high = size;
+        }
+      }
+      // Room for the move and a list of one project, far from room for a copy.
+      localStorage.setItem('filler', 'x'.repeat(low - 20_000));
+      const backups = () => Object.keys(localStorage).filter((key) => key.startsWith(store.unreadableProjectsKeyPrefix));
+      store.saveProject(store.loadProjects(), 'After', { ...model.defaultParameters }, null, null);
+      const moved = backups().map((key) => localStorage.getItem(key) === unreadable);
+      const names = store.loadProjects().map((p) => p.name);
+
+      // The same list with the storage full: the save is refused and every text stays where it was.
+      for (const key of backups()) localStorage.removeItem(key);
+      localStorage.setItem(store.projectsKey, unreadable);
+      localStorage.setItem('filler', 'x'.repeat(low));
+      const state = () => Object.keys(localStorage).sort().map((key) => [key, localStorage.getItem(key)]);
+      const before = state();
+      let error = '';
+      try {
+        store.saveProject([], 'Refused', { ...model.defaultParameters }, null, 'data:image/png;base64,' + 'A'.repeat(1000));
+      } catch (caught) {
+        error = (caught as Error).name;
+      }
+      const after = state();
+      const unchanged = after.length === before.length && after.every(([key, value], i) => key === before[i][0] && value === before[i][1]);
+      localStorage.clear();
+      return { moved, names, error, unchanged };
+    });
+    expect(result.moved).toEqual([true]);
+    expect(result.names).toEqual(['After']);
+    expect(result.error).toBe('QuotaExceededError');
+    expect(result.unchanged).toBe(true);
+  });
 });
