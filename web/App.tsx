@@ -1,11 +1,13 @@
 // The studio's root: the one design being edited, the saved projects, the appearance, the three views
 // and the flows that open, save, duplicate, delete and export designs.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Settings } from 'lucide-react';
 import { Brand } from './Brand';
+import { focusablesIn } from './controls/modal-focus';
 import { ConfirmDialog } from './ConfirmDialog';
 import { ControlPanel } from './editor/ControlPanel';
 import { EditorTopBar } from './editor/EditorTopBar';
+import type { NoticeTone } from './editor/notice';
 import { MetricsPanel } from './editor/MetricsPanel';
 import { Stage } from './editor/Stage';
 import { SettingsDialog } from './appearance/SettingsDialog';
@@ -37,6 +39,8 @@ import {
 } from './projects/storage';
 import { useGeneration } from './useGeneration';
 import type { PreviewViewportHandle } from './viewport/PreviewViewport';
+import type { GenerationStatus } from '../worker/client';
+import type { GenerationResult } from '../worker/protocol';
 
 /** Which view fills the window. */
 export type StudioView = 'projects' | 'templates' | 'editor';
@@ -62,6 +66,43 @@ export function untitledName(template: DesignTemplate): string {
   return template.id === 'stand' ? 'Untitled ball stand' : `Untitled ${template.name.toLowerCase()} ball`;
 }
 
+/** The toast's text and how it is announced. */
+interface Notice {
+  text: string;
+  tone: NoticeTone;
+}
+
+/** Focus went nowhere: its element left the page (a view or card gone) or was disabled. */
+function focusIsLost(): boolean {
+  const active = document.activeElement;
+  return !active || active === document.body || !active.isConnected;
+}
+
+/** Where the keyboard lands when a view comes up and the control that led there is gone. */
+function landingControl(shell: HTMLElement, view: StudioView, currentProjectId: string | null): HTMLElement | null {
+  const first = (selector: string) => {
+    const scope = shell.querySelector(selector);
+    return scope ? (focusablesIn(scope)[0] ?? null) : null;
+  };
+  if (view === 'editor') return first('.control-panel') ?? first('.editor-topbar');
+  if (view === 'templates') return first('.template-grid') ?? first('.template-page');
+  const cards = Array.from(shell.querySelectorAll<HTMLElement>('.dashboard-card'));
+  const current = currentProjectId === null ? -1 : cards.findIndex((card) => card.dataset.projectId === currentProjectId);
+  return (current >= 0 ? focusablesIn(cards[current])[0] : null) ?? first('.dashboard-projects');
+}
+
+/** After a card left the list: the same control of the card now in its place, else the list's first control. */
+function controlAfterRemoval(shell: HTMLElement, index: number, control: number): HTMLElement | null {
+  const cards = Array.from(shell.querySelectorAll<HTMLElement>('.dashboard-card'));
+  const card = cards[Math.min(index, cards.length - 1)];
+  if (card) {
+    const controls = focusablesIn(card);
+    return controls[Math.min(control, controls.length - 1)] ?? null;
+  }
+  const list = shell.querySelector('.dashboard-projects');
+  return list ? (focusablesIn(list)[0] ?? null) : null;
+}
+
 interface PendingQuestion {
   question: string;
   answer: (yes: boolean) => void;
@@ -76,15 +117,25 @@ export function App() {
   const [currentProjectId, setCurrentProjectId] = useState<string | null>(null);
   const [projectName, setProjectName] = useState(untitledProjectName);
   const [savedSnapshot, setSavedSnapshot] = useState<string | null>(null);
-  const [notice, setNotice] = useState<string | null>(null);
+  const [notice, setNoticeState] = useState<Notice | null>(null);
   const [exportingFormat, setExportingFormat] = useState<ExportFormat | null>(null);
   const [saveDialogOpen, setSaveDialogOpen] = useState(false);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [settingsSection, setSettingsSection] = useState('appearance');
   const [pendingQuestion, setPendingQuestion] = useState<PendingQuestion | null>(null);
+  // The last good mesh when another design was opened: it belongs to that other design, so neither
+  // the stage nor the figures show it.
+  const [previousDesignBall, setPreviousDesignBall] = useState<GenerationResult | null>(null);
   const viewportRef = useRef<PreviewViewportHandle | null>(null);
+  const shellRef = useRef<HTMLDivElement>(null);
+  /** Picks the control to focus after the next commit, used only when the focus went nowhere. */
+  const pendingFocus = useRef<(() => HTMLElement | null) | null>(null);
 
-  const status = useGeneration(parameters, view === 'editor');
+  const generation = useGeneration(parameters, view === 'editor');
+  const status: GenerationStatus = useMemo(
+    () => (generation.ball !== null && generation.ball === previousDesignBall ? { ...generation, ball: null } : generation),
+    [generation, previousDesignBall],
+  );
   const isDirty = useMemo(() => savedSnapshot === null || savedSnapshot !== snapshotOf(parameters), [savedSnapshot, parameters]);
   const template = useMemo(() => currentTemplate(parameters), [parameters]);
 
@@ -99,11 +150,35 @@ export function App() {
   }, [appearance]);
 
   // Each new notice text shows for its own full time; the same text again does not restart it.
+  const setNotice = useCallback((text: string | null, tone: NoticeTone = 'status') => {
+    setNoticeState((shown) => {
+      if (!text) return null;
+      return shown && shown.text === text && shown.tone === tone ? shown : { text, tone };
+    });
+  }, []);
   useEffect(() => {
     if (!notice) return;
-    const timer = setTimeout(() => setNotice(null), noticeDurationMs);
+    const timer = setTimeout(() => setNoticeState(null), noticeDurationMs);
     return () => clearTimeout(timer);
   }, [notice]);
+
+  // A view that replaces the one holding the focus takes it on its first control.
+  const firstView = useRef(true);
+  useLayoutEffect(() => {
+    if (firstView.current) {
+      firstView.current = false;
+      return;
+    }
+    const shell = shellRef.current;
+    if (shell && focusIsLost()) landingControl(shell, view, latest.current.currentProjectId)?.focus();
+  }, [view]);
+
+  useLayoutEffect(() => {
+    const pick = pendingFocus.current;
+    if (!pick) return;
+    pendingFocus.current = null;
+    if (focusIsLost()) pick()?.focus();
+  });
 
   const updateParameter = useCallback(<K extends ParameterKey>(key: K, value: DesignParameters[K]) => {
     setParameters((previous) => ({ ...previous, [key]: value }));
@@ -132,6 +207,7 @@ export function App() {
     });
 
   const handleOpenTemplate = (chosen: DesignTemplate) => {
+    setPreviousDesignBall(generation.ball);
     setParameters(applyTemplate(chosen, appearance.defaultBallColor));
     setCurrentProjectId(null);
     setProjectName(untitledName(chosen));
@@ -141,6 +217,7 @@ export function App() {
   };
 
   const handleOpenProject = (project: ProjectRecord) => {
+    setPreviousDesignBall(generation.ball);
     setParameters({ ...project.parameters });
     setCurrentProjectId(project.id);
     setProjectName(project.name);
@@ -150,13 +227,13 @@ export function App() {
   };
 
   const handleSaveProject = (name: string = projectName) => {
-    // The viewport keeps the last good mesh, which belongs to another design until this one is built.
-    const thumbnail = status.state === 'ready' ? (viewportRef.current?.captureThumbnail() ?? null) : null;
+    // Only a picture of this design's own current mesh: none while it is being built.
+    const thumbnail = status.ball && status.state === 'ready' ? (viewportRef.current?.captureThumbnail() ?? null) : null;
     let saved;
     try {
       saved = saveProject(projects, name, parameters, currentProjectId, thumbnail);
     } catch (failure) {
-      setNotice(failureMessage(failure));
+      setNotice(failureMessage(failure), 'alert');
       return;
     }
     setProjects(saved.projects);
@@ -178,21 +255,27 @@ export function App() {
       setProjects(copy.projects);
       setNotice(`Created “${copy.project.name}”.`);
     } catch (failure) {
-      setNotice(failureMessage(failure));
+      setNotice(failureMessage(failure), 'alert');
     }
   };
 
   const handleDeleteProject = async (projectId: string) => {
     const project = latest.current.projects.find((entry) => entry.id === projectId);
     if (!project) return;
+    // The card's control that asked, so that the card taking its place offers the same one.
+    const asking = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (!(await ask(`Delete “${project.name}” from your saved projects?`))) return;
     let remaining: ProjectList;
     try {
       remaining = deleteProject(latest.current.projects, projectId);
     } catch (failure) {
-      setNotice(failureMessage(failure));
+      setNotice(failureMessage(failure), 'alert');
       return;
     }
+    const index = latest.current.projects.findIndex((entry) => entry.id === projectId);
+    const card = asking?.closest<HTMLElement>('.dashboard-card');
+    const control = card && asking ? focusablesIn(card).indexOf(asking) : -1;
+    pendingFocus.current = () => (shellRef.current ? controlAfterRemoval(shellRef.current, index, Math.max(0, control)) : null);
     setProjects(remaining);
     if (latest.current.currentProjectId === projectId) {
       setCurrentProjectId(null);
@@ -205,21 +288,24 @@ export function App() {
     const { ball, state } = status;
     if (!ball || state !== 'ready' || exporting.current) return;
     exporting.current = true;
+    // The buttons are disabled while the export runs, which takes the focus off the one pressed.
+    const pressed = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     setExportingFormat(format);
     setNotice(null);
     try {
       const written = await exportMesh(ball, format, parameters.designKind === 'stand' ? 'stand' : 'ball');
       if (written) setNotice(`${format.toUpperCase()} exported successfully.`);
     } catch (failure) {
-      setNotice(failureMessage(failure));
+      setNotice(failureMessage(failure), 'alert');
     } finally {
       exporting.current = false;
+      if (pressed) pendingFocus.current = () => (pressed.isConnected ? pressed : null);
       setExportingFormat(null);
     }
   };
 
   return (
-    <div className={`app-shell view-${view}`} style={themeStyle(appearance)}>
+    <div ref={shellRef} className={`app-shell view-${view}`} style={themeStyle(appearance)}>
       {view !== 'editor' && (
         <header className="home-topbar">
           <Brand />
@@ -253,7 +339,10 @@ export function App() {
             projectName={projectName}
             isDirty={isDirty}
             exportingFormat={exportingFormat}
-            onBack={() => setView('projects')}
+            onBack={() => {
+              setSaveDialogOpen(false);
+              setView('projects');
+            }}
             onOpenSaveDialog={() => setSaveDialogOpen(true)}
             onSave={handleSaveClick}
             onOpenSettings={() => openSettings()}
@@ -273,7 +362,7 @@ export function App() {
           </main>
         </>
       )}
-      {saveDialogOpen && (
+      {saveDialogOpen && view === 'editor' && (
         <SaveProjectDialog initialName={projectName} onSave={(name) => handleSaveProject(name)} onCancel={() => setSaveDialogOpen(false)} />
       )}
       {settingsOpen && (
@@ -287,7 +376,13 @@ export function App() {
       {pendingQuestion && (
         <ConfirmDialog question={pendingQuestion.question} confirmLabel="Delete" cancelLabel="Cancel" onAnswer={pendingQuestion.answer} />
       )}
-      {notice && <div className="toast">{notice}</div>}
+      {/* The two live regions stay in the page so that every notice placed in them is announced. */}
+      <div className="notice-region" role="status" aria-live="polite">
+        {notice?.tone === 'status' && <div className="toast">{notice.text}</div>}
+      </div>
+      <div className="notice-region" role="alert">
+        {notice?.tone === 'alert' && <div className="toast">{notice.text}</div>}
+      </div>
     </div>
   );
 }

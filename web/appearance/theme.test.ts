@@ -1,29 +1,59 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultTheme, type ThemeRecord } from '../projects/storage';
-import { accentTextColor, applyThemePreset, matchesThemePreset, storeTheme, themePresets, themeStyle } from './theme';
+import {
+  accentSurfaceColor,
+  accentTextColor,
+  applyThemePreset,
+  contrastRatio,
+  matchesThemePreset,
+  storeTheme,
+  themePresets,
+  themeStyle,
+} from './theme';
 
 const preset = (name: string) => themePresets.find((p) => p.name === name)!.values;
 const theme = (changes: Partial<ThemeRecord> = {}): ThemeRecord => ({ ...defaultTheme, ...changes });
 
 describe('accentTextColor', () => {
   it.each([
-    ['#789a4a', '#ffffff'], // the default accent, about 0.528
+    ['#789a4a', '#171a15'], // the default accent: white reaches only 3.2:1
     ['#ffffff', '#171a15'],
     ['#FFFFFF', '#171a15'],
-    ['ffffff', '#171a15'], // the hash sign is optional
+    ['#fff', '#171a15'], // three digits
+    ['#FFF8', '#171a15'], // four digits: half-transparent white over the light interface
     ['#000000', '#ffffff'],
-    ['#b0b0b0', '#171a15'], // 0.690
-    ['#939393', '#ffffff'], // 0.5765
-    ['#949494', '#171a15'], // 0.5804, just above the limit
-    ['#fff', '#ffffff'], // three digits
-    ['', '#ffffff'],
-    ['#ffffff00', '#ffffff'],
-    ['#zzffff', '#ffffff'], // a pair that does not begin with a digit
-    ['#f0f0fz', '#171a15'], // a pair is read from the digits it begins with: 240, 240, 15
-    ['# fffff', '#ffffff'], // " f" does not begin with a digit
+    ['#204080', '#ffffff'],
+    ['#b0b0b0', '#171a15'],
+    ['#ff0000', '#000000'], // neither studio colour reaches 4.5:1 on pure red
+    ['#7a7a7a', '#000000'],
+    ['#ffffff00', '#171a15'], // transparent: the light interface shows through
+    ['', '#171a15'], // nothing a stylesheet can draw: the default accent is drawn instead
+    ['junk', '#171a15'],
+    ['ffffff', '#171a15'],
+    ['#zzffff', '#171a15'],
   ])('%s carries %s', (accent, text) => {
     expect(accentTextColor(accent)).toBe(text);
+  });
+
+  it('gives at least 4.5:1 for every colour', () => {
+    for (let value = 0; value < 0x1000000; value += 0x10307) {
+      const accent = `#${value.toString(16).padStart(6, '0')}`;
+      expect(contrastRatio(accent, accentTextColor(accent)), accent).toBeGreaterThanOrEqual(4.5);
+    }
+  });
+
+  it('reads a see-through accent over the interface behind it', () => {
+    expect(accentTextColor('#ffffff00', '#20221f')).toBe('#ffffff');
+    expect(accentSurfaceColor('#ffffff80', '#000000')).toBe('#808080');
+  });
+
+  it('draws the default accent, with its text, in place of one no stylesheet can draw', () => {
+    expect(themeStyle(theme({ accentColor: 'not a colour' }))).toMatchObject({
+      '--accent': defaultTheme.accentColor,
+      '--accent-text': '#171a15',
+    });
+    expect(themeStyle(theme({ accentColor: '#fff' }))).toMatchObject({ '--accent': '#fff', '--accent-text': '#171a15' });
   });
 });
 

@@ -1,6 +1,6 @@
 // How the appearance record reaches the interface: style properties, accent text and presets.
 import type { CSSProperties } from 'react';
-import { saveTheme, type ThemeRecord } from '../projects/storage';
+import { defaultTheme, saveTheme, type ThemeRecord } from '../projects/storage';
 
 export type PresetColors = Pick<ThemeRecord, 'interfaceColor' | 'textColor' | 'mutedTextColor'>;
 
@@ -17,31 +17,103 @@ export const themePresets: readonly ThemePreset[] = [
 
 const darkAccentText = '#171a15';
 const lightAccentText = '#ffffff';
+/** The least contrast text on an accent surface gets (normal-size text). */
+export const accentTextContrast = 4.5;
 
-function hexPair(pair: string): number | null {
-  const digits = /^[0-9a-f]+/i.exec(pair);
-  return digits ? parseInt(digits[0], 16) : null;
+/** Red, green and blue from 0 to 255 and alpha from 0 to 1. */
+type Rgba = [number, number, number, number];
+
+/** The hexadecimal forms a stylesheet reads: #rgb, #rgba, #rrggbb and #rrggbbaa. */
+function parseHexColor(text: string): Rgba | null {
+  const match = /^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.exec(text.trim());
+  if (!match) return null;
+  let digits = match[1];
+  if (digits.length <= 4) digits = Array.from(digits, (digit) => digit + digit).join('');
+  const channel = (index: number) => parseInt(digits.slice(2 * index, 2 * index + 2), 16);
+  return [channel(0), channel(1), channel(2), digits.length === 8 ? channel(3) / 255 : 1];
 }
 
-/** Dark text on a light accent, white text otherwise (and for anything that is not a six-digit colour). */
-export function accentTextColor(color: string): string {
-  const hex = color.replace('#', '');
-  if (hex.length !== 6) return lightAccentText;
-  const r = hexPair(hex.slice(0, 2));
-  const g = hexPair(hex.slice(2, 4));
-  const b = hexPair(hex.slice(4, 6));
-  if (r === null || g === null || b === null) return lightAccentText;
-  return (299 * r + 587 * g + 114 * b) / 255_000 > 0.58 ? darkAccentText : lightAccentText;
+/** Any other colour the page itself can draw (a colour name, rgb(), hsl()), resolved by a canvas. */
+function resolvePageColor(text: string): Rgba | null {
+  if (typeof CSS === 'undefined' || typeof CSS.supports !== 'function' || typeof document === 'undefined') return null;
+  if (!CSS.supports('color', text)) return null;
+  let context: CanvasRenderingContext2D | null = null;
+  try {
+    context = document.createElement('canvas').getContext('2d');
+  } catch {
+    return null;
+  }
+  if (!context) return null;
+  context.fillStyle = '#000000';
+  context.fillStyle = text;
+  const resolved = String(context.fillStyle);
+  const hex = parseHexColor(resolved);
+  if (hex) return hex;
+  const numbers = /^rgba?\(([^)]*)\)$/i.exec(resolved)?.[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+  if (!numbers || numbers.length < 3 || numbers.some((n) => !Number.isFinite(n))) return null;
+  return [numbers[0], numbers[1], numbers[2], numbers[3] ?? 1];
+}
+
+/** The colour as the stylesheet draws it, or null when a stylesheet would ignore it. */
+export function parseColor(text: unknown): Rgba | null {
+  if (typeof text !== 'string') return null;
+  return parseHexColor(text) ?? resolvePageColor(text.trim());
+}
+
+function relativeLuminance([r, g, b]: Rgba): number {
+  const linear = (channel: number) => {
+    const c = channel / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+/** The contrast ratio of two opaque colours, from 1 to 21. */
+export function contrastRatio(first: string, second: string): number {
+  const a = relativeLuminance(parseColor(first) ?? [255, 255, 255, 1]);
+  const b = relativeLuminance(parseColor(second) ?? [255, 255, 255, 1]);
+  return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+}
+
+function toHex([r, g, b]: Rgba): string {
+  return `#${[r, g, b].map((c) => Math.round(Math.min(255, Math.max(0, c))).toString(16).padStart(2, '0')).join('')}`;
+}
+
+/**
+ * The colour an accent surface shows: the accent when a stylesheet can draw it (the stored text
+ * otherwise falls back to the default accent), laid over the surface behind it when it is not opaque.
+ */
+export function accentSurfaceColor(accent: unknown, behind: unknown = '#ffffff'): string {
+  const top = parseColor(accent) ?? parseHexColor(defaultTheme.accentColor)!;
+  const base = parseColor(behind) ?? [255, 255, 255, 1];
+  const alpha = Math.min(1, Math.max(0, top[3]));
+  const baseAlpha = Math.min(1, Math.max(0, base[3]));
+  const under = (index: number) => base[index] * baseAlpha + 255 * (1 - baseAlpha);
+  return toHex([0, 1, 2].map((i) => top[i] * alpha + under(i) * (1 - alpha)) as unknown as Rgba);
+}
+
+/**
+ * The text colour on an accent surface: of the studio's dark text and white, the one with more contrast
+ * against the accent as drawn; where neither reaches 4.5:1 (a few mid-tone accents), black or white.
+ */
+export function accentTextColor(color: unknown, behind: unknown = '#ffffff'): string {
+  const surface = accentSurfaceColor(color, behind);
+  const dark = contrastRatio(surface, darkAccentText);
+  const light = contrastRatio(surface, lightAccentText);
+  if (Math.max(dark, light) >= accentTextContrast) return dark > light ? darkAccentText : lightAccentText;
+  return contrastRatio(surface, '#000000') > light ? '#000000' : lightAccentText;
 }
 
 /** The five style properties of the root element; the stylesheet derives every other colour from them. */
 export function themeStyle(theme: ThemeRecord): CSSProperties {
+  // An accent no stylesheet can draw would leave accent surfaces without a fill under their text.
+  const accent = parseColor(theme.accentColor) ? theme.accentColor : defaultTheme.accentColor;
   return {
     '--interface': theme.interfaceColor,
     '--text': theme.textColor,
     '--muted': theme.mutedTextColor,
-    '--accent': theme.accentColor,
-    '--accent-text': accentTextColor(theme.accentColor),
+    '--accent': accent,
+    '--accent-text': accentTextColor(accent, theme.interfaceColor),
   } as CSSProperties;
 }
 

@@ -19,7 +19,10 @@ export function rangeProgress(value: number, min: number, max: number): number {
   return ((value - min) / (max - min)) * 100;
 }
 
-/** A labelled slider with a number box (or a read-only value). Every change goes to `onChange`. */
+/**
+ * A labelled slider with a number box (or a read-only value). Every change goes to `onChange`. Both
+ * inputs are named by the label alone; a slider beside a read-only value announces that value.
+ */
 export function RangeField({ label, value, min, max, step, unit, hint, displayValue, onChange }: RangeFieldProps) {
   // While the number box has focus it shows what is typed, so "-" or "1." on the way to a number
   // survives; the caller still hears every change. On blur the caller's value shows again.
@@ -46,6 +49,7 @@ export function RangeField({ label, value, min, max, step, unit, hint, displayVa
           ) : (
             <input
               type="number"
+              aria-label={label}
               min={min}
               max={max}
               step={step}
@@ -62,6 +66,7 @@ export function RangeField({ label, value, min, max, step, unit, hint, displayVa
         type="range"
         className="range-input"
         aria-label={label}
+        aria-valuetext={displayValue}
         min={min}
         max={max}
         step={step}

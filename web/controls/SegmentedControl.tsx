@@ -13,13 +13,15 @@ export interface SegmentedControlProps {
   onChange: (value: string) => void;
   /** Grid columns; one per option unless given. */
   columns?: number;
+  /** The group's name for assistive technology: the label of the section or row it sits in. */
+  label?: string;
 }
 
 /** A row of option buttons; the one whose value equals `value` is active. */
-export function SegmentedControl({ value, options, onChange, columns }: SegmentedControlProps) {
+export function SegmentedControl({ value, options, onChange, columns, label }: SegmentedControlProps) {
   const style: CSSProperties = { gridTemplateColumns: `repeat(${columns ?? options.length}, minmax(0, 1fr))` };
   return (
-    <div className="segmented-control" style={style}>
+    <div className="segmented-control" role="group" aria-label={label} style={style}>
       {options.map((option) => {
         const active = option.value === value;
         return (

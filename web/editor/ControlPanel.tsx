@@ -41,6 +41,7 @@ import {
 } from './options';
 import { CustomBandEditor } from './CustomBandEditor';
 import { MarkingsPanel } from './MarkingsPanel';
+import type { NoticeHandler } from './notice';
 import { StandPanel } from './StandPanel';
 import { storedText } from './stored-text';
 
@@ -64,7 +65,7 @@ export interface ControlPanelProps {
   onModeChange: (mode: BodyMode) => void;
   onPatternChange: (pattern: SurfacePattern) => void;
   onSeamPatternChange: (seamPattern: SeamPattern) => void;
-  onNotice: (text: string) => void;
+  onNotice: NoticeHandler;
 }
 
 const patternIcons: Record<PatternIcon, typeof Circle> = {
@@ -74,6 +75,16 @@ const patternIcons: Record<PatternIcon, typeof Circle> = {
   'circle-dot': CircleDot,
   sparkles: Sparkles,
 };
+
+/** The subdivision the worker builds cells with: the stored frequency rounded, from 1 to 8. */
+export function builtCellFrequency(cellFrequency: number): number {
+  return Math.min(8, Math.max(1, Math.round(cellFrequency)));
+}
+
+/** The dot, spike or hole density the worker builds with: the stored one held between 1 and 3. */
+export function builtDensity(density: number): number {
+  return Math.min(3, Math.max(1, density));
+}
 
 /** The pattern choices of a mode with their glyphs. */
 export function patternChoices(mode: BodyMode): SegmentedOption[] {
@@ -118,6 +129,7 @@ function ModelColors({ parameters, onUpdate }: Pick<ControlPanelProps, 'paramete
     <section className="panel-section model-color-section">
       <SectionLabel title="Model colors" />
       <SegmentedControl
+        label="Model colors"
         value={parameters.colorMode}
         options={colorModeOptions}
         onChange={(value) => onUpdate('colorMode', value as ColorMode)}
@@ -170,6 +182,7 @@ function Structure({ parameters, onModeChange }: Pick<ControlPanelProps, 'parame
         </HelpTooltip>
       </SectionLabel>
       <SegmentedControl
+        label="Structure"
         value={parameters.mode}
         options={modeOptions}
         columns={2}
@@ -198,6 +211,7 @@ function Pattern({ parameters, onUpdate, onPatternChange }: Pick<ControlPanelPro
         </HelpTooltip>
       </SectionLabel>
       <SegmentedControl
+        label="Pattern"
         value={pattern}
         options={patternChoices(mode)}
         columns={2}
@@ -207,6 +221,7 @@ function Pattern({ parameters, onUpdate, onPatternChange }: Pick<ControlPanelPro
         <div className="sub-control">
           <span className="mini-label">Operation</span>
           <SegmentedControl
+            label="Operation"
             value={parameters.effect}
             options={effectOptions}
             onChange={(value) => onUpdate('effect', value as PatternEffect)}
@@ -224,6 +239,9 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
   const reliefMode = mode === 'solid' || mode === 'shell';
   const pointFeatures = pattern === 'dots' || pattern === 'spikes';
   const ratio = parameters.rugbyAspectRatio;
+  // The counts and sizes shown are those of what is built, also for stored values off the slider's grid.
+  const cells = { ...parameters, cellFrequency: builtCellFrequency(parameters.cellFrequency) };
+  const features = { ...parameters, density: builtDensity(parameters.density) };
   return (
     <section className="panel-section parameter-stack">
       <SectionLabel title="Dimensions" />
@@ -283,12 +301,13 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
         isCellPattern(parameters) && (
           <RangeField
             label="Cell count"
-            value={parameters.cellFrequency}
-            min={pattern === 'hexagons' ? 2 : 1}
+            value={cells.cellFrequency}
+            // Hexagons are chosen from 2 on; a design that holds 1 (from triangles) shows it where it is.
+            min={pattern === 'hexagons' ? Math.min(2, cells.cellFrequency) : 1}
             max={8}
             step={1}
-            hint={`≈ ${formatNumber(approxCellSize(parameters), 1)} mm each`}
-            displayValue={String(cellCount(parameters))}
+            hint={`≈ ${formatNumber(approxCellSize(cells), 1)} mm each`}
+            displayValue={String(cellCount(cells))}
             onChange={(value) => onUpdate('cellFrequency', value)}
           />
         )
@@ -307,12 +326,12 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
       {pointFeatures && (
         <RangeField
           label={mode === 'perforated' ? 'Hole count' : 'Feature count'}
-          value={parameters.density}
+          value={features.density}
           min={1}
           max={3}
           step={1}
           hint="evenly distributed"
-          displayValue={String(featureCount(parameters))}
+          displayValue={String(featureCount(features))}
           onChange={(value) => onUpdate('density', value)}
         />
       )}
@@ -345,6 +364,7 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
         </HelpTooltip>
       </SectionLabel>
       <SegmentedControl
+        label="Keychain"
         value={parameters.keychainEnabled ? 'on' : 'off'}
         options={keychainOptions}
         onChange={(value) => onUpdate('keychainEnabled', value === 'on')}
@@ -433,6 +453,7 @@ function SportDetailing({
         </HelpTooltip>
       </SectionLabel>
       <SegmentedControl
+        label="Sport detailing"
         value={seamPattern}
         options={seamPatternOptions}
         columns={2}
@@ -449,12 +470,14 @@ function SportDetailing({
           )}
           <span className="mini-label">Band position</span>
           <SegmentedControl
+            label="Band position"
             value={parameters.seamOperation}
             options={seamOperationOptions}
             onChange={(value) => onUpdate('seamOperation', value as SeamOperation)}
           />
           <span className="mini-label">Band profile</span>
           <SegmentedControl
+            label="Band profile"
             value={parameters.seamProfile}
             options={seamProfileOptions}
             onChange={(value) => onUpdate('seamProfile', value as SeamProfile)}
@@ -521,6 +544,7 @@ function MeshQualitySection({ parameters, onUpdate }: Pick<ControlPanelProps, 'p
     <section className="panel-section">
       <SectionLabel title="Mesh quality" />
       <SegmentedControl
+        label="Mesh quality"
         value={parameters.quality}
         options={qualityOptions}
         onChange={(value) => onUpdate('quality', value as MeshQuality)}

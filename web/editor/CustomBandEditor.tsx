@@ -7,11 +7,12 @@ import { RangeField } from '../controls/RangeField';
 import { createCustomBand, maxCustomBands, type CustomBand } from '../model/markings';
 import { roundHalfUp } from '../model/stored-values';
 import { selectedEntry } from './entry-selection';
+import type { NoticeHandler } from './notice';
 
 export interface CustomBandEditorProps {
   bands: CustomBand[];
   onChange: (bands: CustomBand[]) => void;
-  onNotice: (text: string) => void;
+  onNotice: NoticeHandler;
 }
 
 type BandField = 'rotation' | 'tilt' | 'curveAngle' | 'curvature';
@@ -78,7 +79,12 @@ export function CustomBandEditor({ bands, onChange, onNotice }: CustomBandEditor
         <ul className="custom-band-list">
           {bands.map((band, index) => (
             <li key={band.id} className={band.id === selected?.id ? 'is-selected' : undefined}>
-              <button type="button" className="custom-band-select" onClick={() => setSelectedBandId(band.id)}>
+              <button
+                type="button"
+                className="custom-band-select"
+                aria-current={band.id === selected?.id ? 'true' : undefined}
+                onClick={() => setSelectedBandId(band.id)}
+              >
                 <WavesHorizontal size={16} />
                 <strong>Band {index + 1}</strong>
                 <small>{bandSubtitle(band)}</small>

@@ -19,11 +19,12 @@ import { hasSeams } from '../model/stored-values';
 import { selectedEntry } from './entry-selection';
 import { failureText, logoFileAccept, prepareLogoFile } from './logo-file';
 import { fontOptions, placementOptions, reliefOptions } from './marking-options';
+import type { NoticeHandler } from './notice';
 import { startOutlineRun } from './outline-run';
 
 export interface MarkingsPanelProps {
   parameters: DesignParameters;
-  onNotice: (text: string) => void;
+  onNotice: NoticeHandler;
   /** The App's one-key update; this panel sets `markings` only. */
   onUpdate: (key: 'markings', value: Marking[]) => void;
 }
@@ -166,7 +167,7 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
         notify(`Prepared “${fields.logoName}” as printable geometry.`);
       },
       (failure: unknown) => {
-        if (mounted.current) latest.current.onNotice(failureText(failure));
+        if (mounted.current) latest.current.onNotice(failureText(failure), 'alert');
       },
     );
   };
@@ -201,7 +202,12 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
         <ul className="marking-list">
           {markings.map((marking, index) => (
             <li key={marking.id} className={marking.id === selected?.id ? 'is-selected' : undefined}>
-              <button type="button" className="marking-select" onClick={() => setSelectedMarkingId(marking.id)}>
+              <button
+                type="button"
+                className="marking-select"
+                aria-current={marking.id === selected?.id ? 'true' : undefined}
+                onClick={() => setSelectedMarkingId(marking.id)}
+              >
                 {marking.type === 'logo' ? <ImageIcon size={16} /> : <Type size={16} />}
                 <strong>{markingTitle(marking, index + 1)}</strong>
                 <small>{markingSubtitle(marking, parameters)}</small>
@@ -250,6 +256,7 @@ function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: Marki
     <div className="marking-editor">
       <span className="mini-label">Type</span>
       <SegmentedControl
+        label="Type"
         value={marking.type}
         options={typeOptions}
         onChange={(value) => onChange({ type: value as MarkingKind })}
@@ -280,6 +287,7 @@ function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: Marki
           <>
             <span className="mini-label">Font</span>
             <SegmentedControl
+              label="Font"
               value={marking.font ?? 'modern'}
               options={fontOptions}
               columns={3}
@@ -291,6 +299,7 @@ function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: Marki
           <>
             <span className="mini-label">Placement</span>
             <SegmentedControl
+              label="Placement"
               value={placement}
               options={placementOptions}
               onChange={(value) => onChange(placementChange(marking, value as MarkingPlacement))}
@@ -299,6 +308,7 @@ function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: Marki
         )}
         <span className="mini-label">Operation</span>
         <SegmentedControl
+          label="Operation"
           value={marking.operation}
           options={reliefOptions}
           onChange={(value) => onChange({ operation: value as MarkingOperation })}
@@ -307,6 +317,7 @@ function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: Marki
           <div className="marking-band-picker">
             <span className="mini-label">Band</span>
             <SegmentedControl
+              label="Band"
               value={String(shownBandIndex(marking.bandIndex, labels.length))}
               options={bandOptions}
               columns={labels.length > 4 ? 3 : labels.length}

@@ -113,6 +113,16 @@ describe('MetricsPanel', () => {
     expect(rows().map(([label]) => label)).toContain('Wall thickness');
   });
 
+  it.each([
+    ['as stored when the base and ball hold it', { standSocketDepth: 8 }, '8 mm'],
+    ['held by a 6 mm base', { standSocketDepth: 8, standHeight: 6 }, '4.8 mm'],
+    ['held by the ball’s radius', { standSocketDepth: 30, standHeight: 100, standBallDiameter: 40 }, '20 mm'],
+    ['with the base’s binary noise dropped', { standSocketDepth: 60, standHeight: 8.3 }, '7.1 mm'],
+  ])('shows the socket depth the stand is built with: %s', (_, keys, shown) => {
+    show(design({ designKind: 'stand', template: 'stand', ...keys }), status(null));
+    expect(rows().find(([label]) => label === 'Socket depth')![1]).toBe(shown);
+  });
+
   it('shows the stand rows and none of the ball rows, whatever the ball keys say', () => {
     show(
       design({ designKind: 'stand', template: 'stand', mode: 'shell', seamPattern: 'tennis', standSocketDepth: 40, standBaseSize: 90.5 }),
@@ -129,7 +139,8 @@ describe('MetricsPanel', () => {
       'STL estimate',
     ]);
     expect(rows()[1][1]).toBe('90.5 mm');
-    expect(rows()[4][1]).toBe('40 mm');
+    // The 22 mm base holds the 40 mm socket to 22 − 1.2.
+    expect(rows()[4][1]).toBe('20.8 mm');
     expect(view!.container.querySelector('.quality-note span')!.textContent).toBe(
       'The spherical socket and front label are included in the closed export mesh.',
     );

@@ -4,6 +4,7 @@ import { formatNumber } from '../controls/formatNumber';
 import type { DesignParameters } from '../model/parameters';
 import type { DesignTemplate } from '../model/templates';
 import type { GenerationStatus } from '../../worker/client';
+import { builtSocketDepth } from './StandPanel';
 import { storedText } from './stored-text';
 
 /** Size in bytes of the binary STL file of `triangles` triangles: an 84-byte head and 50 bytes each. */
@@ -48,7 +49,8 @@ export function MetricsPanel({ parameters, status, currentTemplate }: MetricsPan
   });
   if (stand) {
     rows.push({ label: 'Ball diameter', value: millimetres(parameters.standBallDiameter) });
-    rows.push({ label: 'Socket depth', value: millimetres(parameters.standSocketDepth) });
+    // The depth the socket is cut to, which a low base or small ball holds below the stored one.
+    rows.push({ label: 'Socket depth', value: millimetres(builtSocketDepth(parameters)) });
   } else {
     if (parameters.mode === 'shell' || parameters.mode === 'perforated') {
       rows.push({ label: 'Wall thickness', value: millimetres(parameters.wallThickness) });

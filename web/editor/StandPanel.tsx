@@ -5,6 +5,7 @@ import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl } from '../controls/SegmentedControl';
 import type { DesignParameters, MarkingOperation, OutlineFont, ParameterKey, StandBaseShape } from '../model/parameters';
+import { standLabelWidthLimit, standSocketDepth } from '../../worker/stand';
 import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';
 import { startOutlineRun } from './outline-run';
 
@@ -31,6 +32,16 @@ export function standTextSizeMax(standBaseSize: number): number {
   return tidy(Math.max(12, 0.82 * standBaseSize));
 }
 
+/** The socket depth the stand is built with: the stored depth within what the base and ball allow. */
+export function builtSocketDepth(parameters: Pick<DesignParameters, 'standSocketDepth' | 'standHeight' | 'standBallDiameter'>): number {
+  return tidy(standSocketDepth(parameters));
+}
+
+/** The label size the stand is built with: the stored size within the widest label its front carries. */
+export function builtStandTextSize(parameters: Pick<DesignParameters, 'standTextSize' | 'standBaseShape' | 'standBaseSize'>): number {
+  return tidy(Math.min(parameters.standTextSize, standLabelWidthLimit(parameters)));
+}
+
 function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
   return (
     <div className="control-group-heading">
@@ -52,7 +63,11 @@ function SectionLabel({ title, children }: { title: string; children?: ReactNode
 export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
   const { standText, standTextFont, standTextVectorData } = parameters;
   const depthMax = socketDepthMax(parameters.standHeight, parameters.standBallDiameter);
-  const textSizeMax = standTextSizeMax(parameters.standBaseSize);
+  // An octagon's label stays on its front face, which is narrower than the base.
+  const textSizeMax =
+    parameters.standBaseShape === 'octagon'
+      ? tidy(Math.max(12, standLabelWidthLimit(parameters)))
+      : standTextSizeMax(parameters.standBaseSize);
 
   const latestUpdate = useRef(onUpdate);
   latestUpdate.current = onUpdate;
@@ -91,7 +106,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
         />
         <RangeField
           label="Socket depth"
-          value={Math.min(parameters.standSocketDepth, depthMax)}
+          value={builtSocketDepth(parameters)}
           min={1}
           max={depthMax}
           step={0.5}
@@ -114,6 +129,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
       <section className="panel-section parameter-stack">
         <SectionLabel title="Base" />
         <SegmentedControl
+          label="Base"
           value={parameters.standBaseShape}
           options={standBaseShapeOptions}
           columns={3}
@@ -155,6 +171,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
         </label>
         <span className="mini-label">Font</span>
         <SegmentedControl
+          label="Font"
           value={standTextFont}
           options={fontOptions}
           columns={3}
@@ -165,6 +182,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
         />
         <span className="mini-label">Operation</span>
         <SegmentedControl
+          label="Operation"
           value={parameters.standTextOperation}
           options={reliefOptions}
           onChange={(value) => onUpdate('standTextOperation', value as MarkingOperation)}
@@ -172,7 +190,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
         <div className="parameter-stack">
           <RangeField
             label="Text size"
-            value={Math.min(parameters.standTextSize, textSizeMax)}
+            value={builtStandTextSize(parameters)}
             min={6}
             max={textSizeMax}
             step={1}

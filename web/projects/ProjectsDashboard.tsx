@@ -37,7 +37,7 @@ function ProjectPreview({ project }: { project: ProjectRecord }) {
 function ProjectCard({ project, onOpen, onDuplicate, onDelete }: { project: ProjectRecord } & Omit<ProjectsDashboardProps, 'projects' | 'onCreate'>) {
   const { name } = project;
   return (
-    <article className="dashboard-card">
+    <article className="dashboard-card" data-project-id={project.id}>
       <button
         type="button"
         className="dashboard-preview"

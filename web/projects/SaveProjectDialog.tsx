@@ -1,6 +1,7 @@
 // The dialog that names a project when it is saved.
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { Save, X } from 'lucide-react';
+import { holdFocusOnBackdrop, trapTab, useModalFocus } from '../controls/modal-focus';
 
 export const projectNameMaxLength = 64;
 
@@ -12,8 +13,15 @@ export interface SaveProjectDialogProps {
   onSave: (name: string) => void;
 }
 
-/** Only its own buttons close it: the shell stops drawing it after a save or on cancel. */
+/**
+ * Only its own buttons close it: the shell stops drawing it after a save or on cancel. Focus starts in
+ * the name field, Tab and Shift+Tab stay on the dialog's controls, and focus goes back to the button
+ * that opened it when it closes.
+ */
 export function SaveProjectDialog({ initialName, onCancel, onSave }: SaveProjectDialogProps) {
+  const formRef = useRef<HTMLFormElement>(null);
+  const fieldRef = useRef<HTMLInputElement>(null);
+  useModalFocus(formRef, fieldRef);
   const [name, setName] = useState(initialName);
   const [offered, setOffered] = useState(initialName);
   if (offered !== initialName) {
@@ -28,8 +36,17 @@ export function SaveProjectDialog({ initialName, onCancel, onSave }: SaveProject
   };
 
   return (
-    <div className="modal-backdrop compact" role="presentation">
-      <form className="save-project-dialog" role="dialog" aria-modal="true" aria-labelledby="save-project-title" onSubmit={submit}>
+    <div className="modal-backdrop compact" role="presentation" onMouseDown={holdFocusOnBackdrop}>
+      <form
+        ref={formRef}
+        className="save-project-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="save-project-title"
+        tabIndex={-1}
+        onKeyDown={trapTab}
+        onSubmit={submit}
+      >
         <header>
           <h2 id="save-project-title">Save project</h2>
           <button type="button" aria-label="Cancel saving" onClick={onCancel}>
@@ -39,8 +56,8 @@ export function SaveProjectDialog({ initialName, onCancel, onSave }: SaveProject
         <label>
           Project name
           <input
+            ref={fieldRef}
             type="text"
-            autoFocus
             maxLength={projectNameMaxLength}
             placeholder="My airless ball"
             value={name}
