@@ -214,7 +214,7 @@ struct ApplicationAccess {
     });
   }
 
-  // ---- JSON calls: window.webkit.messageHandlers.brivelIpc.postMessage({cmd, payload, headers})
+  // ---- JSON calls: window.webkit.messageHandlers.brivelIpc.postMessage({cmd, payload (JSON text), headers, key})
 
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                   gpointer data) {
@@ -235,7 +235,14 @@ struct ApplicationAccess {
       const bool local = keyed && pageUri && originOf(pageUri) == kOrigin;
       CommandCall call;
       call.key = parsed["cmd"].get<std::string>();
-      if (parsed.contains("payload")) call.payload = std::move(parsed["payload"]);
+      // The host's page script sends the payload as JSON text of its own making.
+      if (parsed.contains("payload") && parsed["payload"].is_string()) {
+        call.payload = nlohmann::json::parse(parsed["payload"].get<std::string>(), nullptr, false);
+        if (call.payload.is_discarded()) {
+          webkit_script_message_reply_return_error_message(reply, "malformed command message");
+          return;
+        }
+      }
       if (parsed.contains("headers") && parsed["headers"].is_object()) {
         for (const auto& [name, value] : parsed["headers"].items()) {
           if (!value.is_string()) continue;

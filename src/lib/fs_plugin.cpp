@@ -110,7 +110,7 @@ class FsPlugin final : public Plugin {
     });
   }
 
-  // The write options of whole-file writing; only the defaults (create, empty first) are honoured.
+  // The write options of whole-file writing; only the defaults (create, replace the whole file) are honoured.
   static std::optional<std::string> checkWriteOptions(const std::string* text) {
     if (!text || text->empty()) return std::nullopt;
     const json options = json::parse(*text, nullptr, false);
@@ -154,11 +154,11 @@ class FsPlugin final : public Plugin {
       if (auto* error = std::get_if<std::string>(&checked)) {
         return [respond, error = *error] { respond(CommandReply::failure(error)); };
       }
-      const WriteTarget& target = std::get<WriteTarget>(checked);
-      const int fd = ::open(target.openPath.c_str(), flags | (target.followLinks ? 0 : O_NOFOLLOW), mode);
-      if (fd < 0) {
-        return [respond, error = openFailureMessage(path, errno)] { respond(CommandReply::failure(error)); };
+      auto opened = openTargetForWriting(std::get<WriteTarget>(checked), path, flags, mode);
+      if (auto* error = std::get_if<std::string>(&opened)) {
+        return [respond, error = *error] { respond(CommandReply::failure(error)); };
       }
+      const int fd = std::get<int>(opened);
       const std::uint32_t rid = runtime_->resources().add(std::make_shared<OpenFile>(fd, path));
       return [respond, rid] { respond(CommandReply::success(rid)); };
     });

@@ -164,7 +164,10 @@ std::optional<std::string> realLocationOf(const std::string& normalizedPath) {
 
 std::string forbiddenPathMessage(std::string_view path) {
   std::string message = "forbidden path: ";
-  message.append(path);
+  for (char c : path) {
+    if (c == '\0') message.append("\\x00");
+    else message.push_back(c);
+  }
   return message;
 }
 
@@ -200,16 +203,56 @@ bool FsScope::scopeAllows(std::string_view normalizedPath) const {
   return !matchesAny(patterns_.deny) && matchesAny(patterns_.allow);
 }
 
+namespace {
+
+// A path the system could not take as it stands: too long as a whole, or a name too long.
+bool tooLongForTheSystem(std::string_view path) {
+  if (path.size() >= PATH_MAX) return true;  // PATH_MAX counts the terminating NUL
+  for (std::string_view part : componentsOf(path)) {
+    if (part.size() > NAME_MAX) return true;
+  }
+  return false;
+}
+
+// Splits `location` (absolute, normalised, strictly below `folder`) into the folder part below
+// `folder` and the last name.
+WriteTarget targetBelow(const std::string& folder, const std::string& location, bool namesFolder) {
+  const std::size_t start = folder == "/" ? 1 : folder.size() + 1;
+  const std::string below = location.substr(start);
+  const auto slash = below.rfind('/');
+  WriteTarget target;
+  target.openPath = location + (namesFolder ? "/" : "");
+  target.scopeFolder = folder;
+  target.folderBelow = slash == std::string::npos ? std::string() : below.substr(0, slash);
+  target.name = slash == std::string::npos ? below : below.substr(slash + 1);
+  target.namesFolder = namesFolder;
+  return target;
+}
+
+bool isBelow(std::string_view folder, std::string_view location) {
+  if (folder.empty()) return false;
+  if (folder == "/") return location.size() > 1 && location.front() == '/';
+  return location.size() > folder.size() + 1 && location.starts_with(folder) && location[folder.size()] == '/';
+}
+
+}  // namespace
+
 std::variant<WriteTarget, std::string> FsScope::checkWrite(std::string_view path) const {
+  if (tooLongForTheSystem(path)) return forbiddenPathMessage(path);
   bool trailingSlash = false;
   const auto normalized = normalizeAbsolutePath(path, &trailingSlash);
-  if (!normalized) return forbiddenPathMessage(path);
-  const std::string suffix = trailingSlash ? "/" : "";
-  if (picked_ && picked_->contains(*normalized)) return WriteTarget{*normalized + suffix, true};
+  if (!normalized || *normalized == "/") return forbiddenPathMessage(path);
+  if (picked_ && picked_->contains(*normalized)) {
+    // The picked file's own folder is its scope: the user chose it, links and all.
+    return targetBelow(parentOf(*normalized), *normalized, trailingSlash);
+  }
   if (!scopeAllows(*normalized)) return forbiddenPathMessage(path);
   const auto real = realLocationOf(*normalized);
   if (!real || !scopeAllows(*real)) return forbiddenPathMessage(path);
-  return WriteTarget{*real + suffix, false};
+  for (const std::string* folder : {&realHome_, &home_}) {
+    if (isBelow(*folder, *real)) return targetBelow(*folder, *real, trailingSlash);
+  }
+  return forbiddenPathMessage(path);
 }
 
 }  // namespace brivel::shell

@@ -14,11 +14,16 @@
 
 namespace brivel::shell {
 
-// Where a checked write goes. `openPath` is the resolved location; `followLinks` is set only for a
-// file picked in the save dialog, which is written exactly where the user chose.
+// Where a checked write goes. `openPath` is the resolved location. The write opens `scopeFolder`
+// (the home folder, or the folder of a file picked in the save dialog), then `folderBelow` beneath
+// it without following a link at any component, and names `name` in that folder; a link at `name`
+// is never followed either. `namesFolder` is set when the path ended in "/".
 struct WriteTarget {
   std::string openPath;
-  bool followLinks = false;
+  std::string scopeFolder;
+  std::string folderBelow;  // "" for the scope folder itself, else "a/b"
+  std::string name;
+  bool namesFolder = false;
 };
 
 // "/a//b/./c/../d" → "/a/b/d". Absent for a relative path or one holding a NUL byte. `trailingSlash`
@@ -51,7 +56,8 @@ class FsScope {
  public:
   FsScope(PathScopePatterns patterns, std::string homeFolder, const AllowedFiles* picked = nullptr);
 
-  // The target of a write to `path`, or the error text "forbidden path: <path>".
+  // The target of a write to `path`, or the error text "forbidden path: <path>". A path longer
+  // than PATH_MAX or with a component longer than NAME_MAX is refused before any look at the disk.
   std::variant<WriteTarget, std::string> checkWrite(std::string_view path) const;
 
   const std::string& home() const { return home_; }
@@ -65,6 +71,7 @@ class FsScope {
   const AllowedFiles* picked_;
 };
 
+// "forbidden path: <path>", a NUL byte of the path written as "\x00" so that no reader cuts it there.
 std::string forbiddenPathMessage(std::string_view path);
 
 }  // namespace brivel::shell

@@ -4,7 +4,21 @@ namespace brivel::shell {
 
 std::string refusalMessage(std::string_view commandKey) {
   std::string message = "Command ";
-  message.append(commandKey);
+  // The whole key, however odd: control bytes escaped (a NUL would end the text for C readers) and
+  // backslashes doubled, so that the text shows exactly which key was refused.
+  static const char* hex = "0123456789abcdef";
+  for (char c : commandKey) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      message.append("\\x");
+      message.push_back(hex[byte >> 4]);
+      message.push_back(hex[byte & 15]);
+    } else if (c == '\\') {
+      message.append("\\\\");
+    } else {
+      message.push_back(c);
+    }
+  }
   message.append(" not allowed by ACL");
   return message;
 }

@@ -36,7 +36,7 @@ struct CallerInfo {
   bool localPage = false;
 };
 
-// "Command <key> not allowed by ACL".
+// "Command <key> not allowed by ACL", with control bytes of the key written as "\xNN" and "\" as "\\".
 std::string refusalMessage(std::string_view commandKey);
 
 // The grant that lets the caller run the command, or absent when the call is refused.

@@ -1,5 +1,4 @@
-// The command bridge with the two plugins, as the page reaches them, without a display: the save
-// dialog is a stand-in picker and tasks run inline.
+// The commands of the two plugins as the page reaches them, without a display.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,105 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "application_context.h"
-#include "lib/builder.h"
-#include "lib/dialog_plugin.h"
+#include "command_fixture.h"
 #include "lib/file_write.h"
-#include "lib/fs_plugin.h"
-#include "lib/runtime.h"
 
 namespace fs = std::filesystem;
 using namespace brivel::shell;
+using namespace brivel::shell::testing_support;
 using nlohmann::json;
-
-namespace {
-
-class StandInPicker final : public SavePicker {
- public:
-  void pickSavePath(const SaveDialogRequest& request, void*, std::function<void(std::optional<std::string>)> done) override {
-    requests.push_back(request);
-    if (deferred) {
-      pending = std::move(done);
-      return;
-    }
-    done(answer);
-  }
-  std::optional<std::string> answer;
-  bool deferred = false;
-  std::function<void(std::optional<std::string>)> pending;
-  std::vector<SaveDialogRequest> requests;
-};
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::string encodeComponent(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || std::strchr("-_.!~*'()", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-class Commands : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brivel-commands-XXXXXX";
-    root = fs::canonical(::mkdtemp(pattern)).string();
-    home = root + "/home";
-    outside = root + "/outside";
-    fs::create_directories(home + "/projects");
-    fs::create_directories(outside);
-    picker = std::make_shared<StandInPicker>();
-    runtime = std::make_unique<Runtime>(brivel::buildApplicationContext(brivel::embeddedAssetTable()),
-                                        std::make_shared<InlineTaskRunner>(), home);
-    plugins.add(makeFsPlugin());
-    plugins.add(makeDialogPlugin(picker));
-    runtime->setupPlugins(plugins);
-  }
-  void TearDown() override { fs::remove_all(root); }
-
-  CommandReply call(const std::string& key, json payload = nullptr, std::optional<std::vector<std::uint8_t>> body = {},
-                    std::map<std::string, std::string> headers = {}, CallerInfo caller = {"main", true}) {
-    std::optional<CommandReply> reply;
-    runtime->bridge().invoke(caller, CommandCall{key, std::move(payload), std::move(body), std::move(headers)},
-                             [&](CommandReply answer) {
-                               EXPECT_FALSE(reply.has_value()) << "answered twice";
-                               reply = std::move(answer);
-                             });
-    if (!reply) return CommandReply::failure("<no answer>");
-    return *reply;
-  }
-
-  CommandReply writeFile(const std::string& path, std::string_view bytes, std::string options = "{}",
-                         CallerInfo caller = {"main", true}) {
-    return call("plugin:fs|write_file", nullptr, bytesOf(bytes), {{"path", encodeComponent(path)}, {"options", options}},
-                caller);
-  }
-
-  CommandReply save(json options = {{"defaultPath", "brivel-stand.3mf"},
-                                    {"filters", json::array({{{"name", "3MF model"}, {"extensions", {"3mf"}}}})}}) {
-    return call("plugin:dialog|save", json{{"options", std::move(options)}});
-  }
-
-  std::string root, home, outside;
-  std::shared_ptr<StandInPicker> picker;
-  std::unique_ptr<Runtime> runtime;
-  PluginList plugins;
-};
-
-}  // namespace
 
 TEST_F(Commands, ARefusedCommandNeverRuns) {
   bool ran = false;
@@ -210,7 +117,7 @@ TEST_F(Commands, SaveRefusesMalformedOptions) {
   EXPECT_TRUE(picker->requests.empty());
 }
 
-TEST_F(Commands, WriteFileCreatesOrEmptiesTheFileInTheHomeFolder) {
+TEST_F(Commands, WriteFileCreatesOrReplacesTheFileInTheHomeFolder) {
   const std::string path = home + "/projects/ball é.stl";
   EXPECT_TRUE(writeFile(path, std::string(5000, 'a')).ok);
   EXPECT_TRUE(writeFile(path, "short").ok);
@@ -251,13 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                          "failed to open file at path: $P with error: No such file or directory"},
         WriteFailureCase{"AFolder", "$H/projects", "failed to open file at path: $P with error: Is a directory"}),
     [](const testing::TestParamInfo<WriteFailureCase>& info) { return std::string(info.param.name); });
-
-TEST_F(Commands, AFailedWriteIsReportedAsOne) {
-  picker->answer = "/dev/full";
-  ASSERT_EQ(save().value, "/dev/full");
-  const auto reply = writeFile("/dev/full", "bytes");
-  EXPECT_EQ(reply.error, "failed to write bytes to file at path: /dev/full with error: No space left on device");
-}
 
 TEST_F(Commands, WriteFileChecksItsRequest) {
   const auto noBody = call("plugin:fs|write_file", nullptr, std::nullopt, {{"path", encodeComponent(home + "/a")}});
@@ -349,7 +249,7 @@ TEST(TaskPool, DrainLetsARunningWriteFinish) {
     pool.run([&]() -> Continuation {
       started = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      EXPECT_FALSE(writeWholeFile(WriteTarget{path, false}, path, bytes).has_value());
+      EXPECT_FALSE(writeWholeFile(WriteTarget{path, folder, "", "late.bin"}, path, bytes).has_value());
       return nullptr;
     });
     while (!started) std::this_thread::yield();

@@ -82,7 +82,9 @@ TEST_P(PathTest, ChecksTheWrite) {
   const auto result = scope.checkWrite(path);
   if (!c.allowed) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << path << " opens " << std::get<WriteTarget>(result).openPath;
-    EXPECT_EQ(std::get<std::string>(result), "forbidden path: " + path);
+    std::string shown = path;  // a NUL byte is written out, so that no reader of the text cuts it there
+    for (std::size_t at; (at = shown.find('\0')) != std::string::npos;) shown.replace(at, 1, "\\x00");
+    EXPECT_EQ(std::get<std::string>(result), "forbidden path: " + shown);
     return;
   }
   ASSERT_TRUE(std::holds_alternative<WriteTarget>(result)) << std::get<std::string>(result);

@@ -70,3 +70,16 @@ TEST(FindGrant, HoldsForTheMainWindowsLocalPageOnly) {
     EXPECT_EQ(brivel::shell::findGrant(table, key, CallerInfo{"other", true}), nullptr) << key;
   }
 }
+
+TEST(RefusalMessage, NamesTheWholeKeyWithControlBytesEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("plugin:fs|write_file\0x", 22), "plugin:fs|write_file\\x00x"},
+      {std::string("\0", 1), "\\x00"},
+      {"plugin:dialog|confirm\n", "plugin:dialog|confirm\\x0a"},
+      {"plugin:a\\x00|b\x7f", "plugin:a\\\\x00|b\\x7f"},
+      {"plugin:fs|pfad-ä", "plugin:fs|pfad-ä"},
+  };
+  for (const auto& [key, shown] : cases) {
+    EXPECT_EQ(brivel::shell::refusalMessage(key), "Command " + shown + " not allowed by ACL");
+  }
+}

@@ -7,6 +7,7 @@ if(GTest_FOUND)
   add_executable(brivel-host-tests
     src/tests/assets_test.cpp
     src/tests/commands_test.cpp
+    src/tests/file_write_test.cpp
     src/tests/path_scope_test.cpp
     src/tests/permissions_test.cpp
     src/tools/asset_packer.cpp)

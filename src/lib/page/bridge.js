@@ -7,7 +7,9 @@
 //
 //   window.__BRIVEL_IPC__.invoke(command, payload?, options?) → Promise<unknown>
 //     command  "plugin:<group>|<command>", for example "plugin:dialog|save".
-//     payload  Any JSON value (undefined counts as null). A Uint8Array, another ArrayBuffer view or
+//     payload  Any JSON value (undefined counts as null); the promise is rejected at once with
+//              "the payload of <command> cannot be sent: ..." when it holds a function, a symbol, a
+//              BigInt or a cycle. A Uint8Array, another ArrayBuffer view or
 //              an ArrayBuffer is sent as the raw body of the call instead: "plugin:fs|write_file"
 //              takes the file's bytes so, with the headers `path` (the path percent-encoded with
 //              encodeURIComponent) and `options` (JSON text of the write options).
@@ -16,14 +18,17 @@
 //   with an Error whose message is exactly the host's text, for example
 //   "Command plugin:dialog|confirm not allowed by ACL" or "forbidden path: /etc/hosts".
 //
+//   Header values that are not text are left out.
+//
 //   "plugin:dialog|save" with {options: {defaultPath, filters: [{name, extensions}]}} shows the
 //   save dialog and answers the chosen path as text, or null when the user cancels; the chosen
 //   file may then be written with "plugin:fs|write_file" wherever it lies.
 //
 // JSON calls go through the web view's message handler; byte-carrying calls go as a POST to the
 // app's own origin (typed arrays do not survive the message handler). Both carry the run's call
-// key, which the host puts into this script and which frames of the page never see. Answers are
-// data only.
+// key, which the host puts into this script and which frames of the page never see. A JSON call
+// carries its payload as JSON text made here, so the web view never has to copy a value it cannot
+// (it would drop such a message and the call would never be answered). Answers are data only.
 (() => {
   'use strict';
   if (window.__BRIVEL_IPC__) return;
@@ -44,6 +49,27 @@
   const errorOf = (reason) =>
     reason instanceof Error ? new Error(reason.message) : new Error(String(reason));
 
+  const stringify = JSON.stringify;
+  const refuseNonData = (name, value) => {
+    if (typeof value === 'function') throw new Error('it holds a function');
+    if (typeof value === 'symbol') throw new Error('it holds a symbol');
+    return value;
+  };
+  const payloadText = (command, payload) => {
+    try {
+      return payload === undefined ? 'null' : stringify(payload, refuseNonData);
+    } catch (reason) {
+      throw new Error('the payload of ' + command + ' cannot be sent: ' + errorOf(reason).message);
+    }
+  };
+  const textHeaders = (headers) => {
+    const out = {};
+    for (const name of Object.keys(headers)) {
+      if (typeof headers[name] === 'string') out[name] = headers[name];
+    }
+    return out;
+  };
+
   async function invoke(command, payload, options) {
     if (typeof command !== 'string') throw new TypeError('the command must be text');
     const headers = Object.assign({}, options && options.headers);
@@ -62,8 +88,9 @@
       return text === '' ? null : JSON.parse(text);
     }
     if (!post) throw new Error('the host bridge is not available in this page');
+    const message = { cmd: command, payload: payloadText(command, payload), headers: textHeaders(headers), key };
     try {
-      return await post({ cmd: command, payload: payload === undefined ? null : payload, headers, key });
+      return await post(message);
     } catch (reason) {
       throw errorOf(reason);
     }
