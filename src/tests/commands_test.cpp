@@ -182,6 +182,26 @@ TEST_F(Commands, OpenIsForWritingOnly) {
             "forbidden path: " + outside + "/a");
 }
 
+TEST_F(Commands, OpenRefusesWhatIsNotARegularFileWithoutWaiting) {
+  const std::string pipe = home + "/pipe.stl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  fs::create_symlink(outside + "/target.stl", outside + "/picked.stl");
+  picker->answer = outside + "/picked.stl";
+  ASSERT_EQ(save().value, outside + "/picked.stl");
+  const std::pair<std::string, std::string> cases[] = {
+      {pipe, "failed to open file at path: " + pipe + " with error: not a regular file"},
+      {home + "/projects", "failed to open file at path: " + home + "/projects with error: Is a directory"},
+      // A picked file that is a link is not followed.
+      {outside + "/picked.stl",
+       "failed to open file at path: " + outside + "/picked.stl with error: Too many levels of symbolic links"},
+  };
+  for (const auto& [path, expected] : cases) {
+    const auto reply = call("plugin:fs|open", json{{"path", path}, {"options", {{"write", true}, {"create", true}}}});
+    EXPECT_EQ(reply.error, expected);
+  }
+  EXPECT_FALSE(fs::exists(outside + "/target.stl"));
+}
+
 TEST_F(Commands, OpenWriteAndCloseWriteAFileInPieces) {
   const auto opened =
       call("plugin:fs|open", json{{"path", home + "/parts.stl"}, {"options", {{"write", true}, {"create", true}}}});

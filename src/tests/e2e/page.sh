@@ -39,6 +39,14 @@ out.version = await ipc.invoke('plugin:app|version');
 out.confirmCommand = await outcome(ipc.invoke('plugin:dialog|confirm', { message: 'Delete?' }));
 out.readFile = await outcome(ipc.invoke('plugin:fs|read_file', { path: env.home + '/x' }));
 out.notAvailable = await outcome(ipc.invoke('plugin:window|title'));
+// Values that are not data are turned away by the page script itself; the call always settles.
+out.functionPayload = await outcome(ipc.invoke('plugin:app|version', { options: { f() {} } }));
+out.symbolPayload = await outcome(ipc.invoke('plugin:app|version', [Symbol('s')]));
+const cycle = {};
+cycle.self = cycle;
+out.cyclePayload = (await outcome(ipc.invoke('plugin:app|version', cycle))).startsWith('Error: the payload of plugin:app|version cannot be sent: ');
+out.nulKey = await outcome(ipc.invoke('plugin:fs|read_file\0x', { path: env.home + '/x' }));
+out.nulKeyBytes = await outcome(ipc.invoke('plugin:fs|read_file\0x', new Uint8Array([1])));
 out.alert = String(window.alert('hello'));
 const pending = window.confirm('Delete this project?');
 out.confirmTruthy = !!pending;
@@ -96,6 +104,11 @@ expect_field "$R" version '0.1.0'
 expect_field "$R" confirmCommand 'Error: Command plugin:dialog|confirm not allowed by ACL'
 expect_field "$R" readFile 'Error: Command plugin:fs|read_file not allowed by ACL'
 expect_field "$R" notAvailable 'Error: command plugin:window|title is not available in this host'
+expect_field "$R" functionPayload 'Error: the payload of plugin:app|version cannot be sent: it holds a function'
+expect_field "$R" symbolPayload 'Error: the payload of plugin:app|version cannot be sent: it holds a symbol'
+expect_field "$R" cyclePayload true
+expect_field "$R" nulKey 'Error: Command plugin:fs|read_file\x00x not allowed by ACL'
+expect_field "$R" nulKeyBytes 'Error: Command plugin:fs|read_file\x00x not allowed by ACL'
 expect_field "$R" alert undefined
 expect_field "$R" confirmTruthy true
 expect_field "$R" confirmIsPromise true
