@@ -57,7 +57,10 @@ if(XVFB_RUN)
   add_test(NAME e2e.studio_export
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/studio_export.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-close-window>)
-  set_tests_properties(e2e.studio_export PROPERTIES TIMEOUT 240 PROCESSORS 2)
+  add_test(NAME e2e.export_full_disk
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/export_full_disk.sh" $<TARGET_FILE:brivel-driver-host>
+                   $<TARGET_FILE:brivel-close-window>)
+  set_tests_properties(e2e.studio_export e2e.export_full_disk PROPERTIES TIMEOUT 240 PROCESSORS 2)
   # Each case runs a whole web engine (several processes): two cores' worth each.
   set_tests_properties(e2e.window e2e.page e2e.save_dialog_accept e2e.save_dialog_cancel e2e.storage e2e.drop_file
                        e2e.close_during_write e2e.setup_failure PROPERTIES TIMEOUT 90 PROCESSORS 2)

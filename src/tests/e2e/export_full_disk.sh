@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# A 3MF export in the real window onto a full disk, over an existing file picked in the native save
+# dialog (its replace question answered): the notice shows the host's write error, the old file is
+# unchanged, no temporary file is left and the disk is as full as before; closing gives status 0.
+#
+# The home folder is a small tmpfs, filled up, mounted in a mount namespace of this test where it
+# may make one (unshare). Elsewhere, or with BRIVEL_TEST_NO_MOUNT set, a limit on the size of the
+# files that the running host process may write stands in for the full disk (prlimit, with SIGXFSZ
+# ignored so that the write fails instead of ending the process); its error text is "File too large".
+# usage: export_full_disk.sh <driver host> <close-window>
+if [[ -z "${BRIVEL_E2E_NAMESPACE-}" && -z "${BRIVEL_TEST_NO_MOUNT-}" ]] &&
+  unshare --mount --propagation private true 2>/dev/null; then
+  BRIVEL_E2E_NAMESPACE=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+HOST=$1 CLOSE_WINDOW=$2
+TARGET="$HOME/brivel-ball.3mf"
+if [[ -n "${BRIVEL_E2E_NAMESPACE-}" ]] && mount -t tmpfs -o size=1m,mode=0700 tmpfs "$HOME" 2>/dev/null; then
+  DISK=tmpfs
+  trap 'umount -l "$HOME" 2>/dev/null || true; e2e_cleanup' EXIT
+  ERROR_TEXT="No space left on device"
+else
+  DISK=limit
+  ERROR_TEXT="File too large"
+  trap '' XFSZ  # inherited by the host
+fi
+head -c 65536 /dev/urandom >"$TARGET"
+OLD_SUM=$(sha256sum <"$TARGET")
+if [[ $DISK == tmpfs ]]; then
+  dd if=/dev/zero of="$HOME/filler" bs=4096 2>/dev/null || true
+  [[ $(stat -f -c %a "$HOME") == 0 ]] || fail "the small disk is not full"
+fi
+FREE_BEFORE=$(stat -f -c %a "$HOME")  # compared on the tmpfs only: other programs share any other disk
+ENTRIES_BEFORE=$(ls -A "$HOME")
+
+cat >"$E2E_ROOT/scenario.js" <<'JS'
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const waitFor = async (what, find, seconds) => {
+  for (const end = performance.now() + seconds * 1000; performance.now() < end; await sleep(50)) {
+    const found = find();
+    if (found) return found;
+  }
+  throw new Error(`no ${what} within ${seconds}s`);
+};
+const text = (element) => element.textContent.replace(/\s+/g, ' ').trim();
+const button = (label, root = document) => [...root.querySelectorAll('button')].find((b) => text(b) === label);
+const shown = (label) => [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e) === label);
+const shownStarting = (start) =>
+  [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e).startsWith(start));
+
+(await waitFor('"Design new" button', () => button('Design new'), 20)).click();
+const card = await waitFor('Ping-pong card', () =>
+  [...document.querySelectorAll('button')].find((b) => [...b.querySelectorAll('strong')].some((s) => text(s) === 'Ping-pong')), 10);
+card.click();
+await waitFor('template notice', () => shown('Ping-pong template opened.'), 10);
+const quality = await waitFor('"Mesh quality" section', () => shown('Mesh quality')?.closest('section'), 10);
+button('Draft', quality).click();
+await waitFor('draft quality', () => button('Draft', quality).getAttribute('aria-pressed') === 'true', 5);
+const export3mf = await waitFor('enabled "3MF" button', () => {
+  const found = button('3MF');
+  return found && !found.disabled ? found : null;
+}, 120);
+export3mf.click();
+const notice = await waitFor('failure notice', () => shownStarting('failed to ') || shown('3MF exported successfully.'), 60);
+const out = { notice: text(notice) };
+await waitFor('enabled "3MF" button after the export', () => !button('3MF').disabled, 10);
+out.buttonAfter = 'enabled';
+return out;
+JS
+
+dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
+
+# save_over <path>: types the path into the save dialog and answers the replace question with its
+# default button (Replace). Keys sent before the chooser has settled are lost, so the path is
+# typed again (ctrl+a first) until the dialog closes.
+save_over() {
+  local id tries=0 waited
+  id=$(wait_window '^Save$' 150)
+  sleep 0.5
+  while dialog_open "$id"; do
+    ((tries++ < 6)) || fail "the save dialog did not take the keys"
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 5 "$1"
+    xdotool key --clearmodifiers Return
+    sleep 0.8
+    dialog_open "$id" && xdotool key --clearmodifiers Return  # the replace question has the focus
+    waited=0
+    while dialog_open "$id" && ((waited++ < 20)); do sleep 0.05; done
+  done
+}
+
+SECONDS=0
+BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
+WID=$(wait_window '^Brivel — Quellmar$' 30)
+wait_line '^E2E-LOADED ' 40
+# Only the host's own process is limited: the web engine's processes started with it are not.
+[[ $DISK == limit ]] && { prlimit --pid "$HOST_PID" --fsize=32768: || fail "cannot limit the host's file size"; }
+save_over "$TARGET"
+wait_line '^E2E-(RESULT|ERROR) ' 60
+grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
+R=$(result_json)
+echo "$R"
+load_result "$R"
+expect_field "$R" notice "failed to write bytes to file at path: $TARGET with error: $ERROR_TEXT"
+expect_field "$R" buttonAfter enabled
+[[ $(sha256sum <"$TARGET") == "$OLD_SUM" ]] || fail "the old file changed ($(stat -c %s "$TARGET") bytes now)"
+[[ $(ls -A "$HOME") == "$ENTRIES_BEFORE" ]] || fail "the home folder holds $(ls -A "$HOME" | tr '\n' ' ')"
+if [[ $DISK == tmpfs ]]; then
+  [[ $(stat -f -c %a "$HOME") == "$FREE_BEFORE" ]] || fail "free blocks $(stat -f -c %a "$HOME"), before $FREE_BEFORE"
+fi
+
+"$CLOSE_WINDOW" "$WID"
+wait_exit 20
+[[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after closing the window"
+echo "export onto a full disk ($DISK): ok (${SECONDS}s)"
