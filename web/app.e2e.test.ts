@@ -391,3 +391,134 @@ describe('stored data the studio must survive', () => {
     expect(session.errors).toEqual([]);
   });
 });
+
+describe('focus, notices and the figures of the design being edited', () => {
+  let session: StudioSession;
+  let page: Page;
+  beforeAll(async () => {
+    session = await openStudio({ folder: process.env.STUDIO_DIST });
+    page = session.page;
+    await page.waitForSelector('.app-shell');
+    const plain = draftProject('', '').parameters;
+    await seedProjects(page, [
+      draftProject('first', 'First'),
+      draftProject('second', 'Second'),
+      draftProject('blue', 'Blue', { parameters: { ...plain, diameter: 60, ballColor: '#2050f0' } }),
+    ]);
+  });
+  afterAll(async () => session?.close());
+
+  /** What holds the focus: its accessible label or text, and whether it sits in `scope`. */
+  const focused = (scope = 'body') =>
+    page.evaluate((selector) => {
+      const active = document.activeElement as HTMLElement | null;
+      return {
+        name: active?.getAttribute('aria-label') ?? active?.textContent?.trim() ?? '',
+        inside: Boolean(active && active !== document.body && document.querySelector(selector)?.contains(active)),
+      };
+    }, scope);
+
+  /** Pixels of the stage that carry the yellow of the seeded balls. */
+  async function yellowPixels() {
+    const picture = (await page.locator('.stage').screenshot({ animations: 'disabled' })).toString('base64');
+    return page.evaluate(async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const { data: pixels } = context.getImageData(0, 0, image.width, image.height);
+      let count = 0;
+      for (let i = 0; i < pixels.length; i += 4) {
+        if (pixels[i] > 150 && pixels[i + 1] > 110 && pixels[i + 2] < 70) count += 1;
+      }
+      return count;
+    }, picture);
+  }
+
+  it('opens a project from the keyboard onto the editor’s first control', async () => {
+    await page.getByRole('button', { name: 'Open First', exact: true }).focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.control-panel').waitFor();
+    expect((await focused('.control-panel')).inside).toBe(true);
+  });
+
+  it('keeps Tab and Shift+Tab inside the save dialog and gives focus back to its opener', async () => {
+    const title = page.locator('.project-title');
+    const dialog = page.getByRole('dialog', { name: 'Save project' });
+    await title.focus();
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    expect(await focused('.save-project-dialog')).toEqual({ name: '', inside: true });
+    const walk = async (key: string) => {
+      const names: string[] = [];
+      for (let step = 0; step < 3; step += 1) {
+        await page.keyboard.press(key);
+        const now = await focused('.save-project-dialog');
+        expect(now.inside).toBe(true);
+        names.push(now.name);
+      }
+      return names;
+    };
+    // The name field has no label of its own here: it reads as ''.
+    expect(await walk('Tab')).toEqual(['Save project', 'Cancel saving', '']);
+    expect(await walk('Shift+Tab')).toEqual(['Cancel saving', 'Save project', '']);
+
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await title.evaluate((button) => button === document.activeElement)).toBe(true);
+
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached' });
+    expect(await title.evaluate((button) => button === document.activeElement)).toBe(true);
+    // A notice is announced politely.
+    expect(await page.getByRole('status').locator('.toast').innerText()).toBe('Saved “First”.');
+  });
+
+  it('after a delete, gives focus to the same control of the card in its place', async () => {
+    await waitForBuild(page);
+    expect(await yellowPixels()).toBeGreaterThan(100);
+    await backToProjects(page);
+    // Back on the dashboard, on the card of the design just left.
+    expect((await focused()).name).toBe('Open First');
+    await page.getByRole('button', { name: 'Delete First', exact: true }).focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('alertdialog').waitFor();
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await expectNotice(page, 'Project deleted.');
+    expect(await cardNames(page)).toEqual(['Second', 'Blue']);
+    expect((await focused('.dashboard-projects')).name).toBe('Delete Second');
+  });
+
+  it('shows no mesh and no figures of the design before until the opened one is built', async () => {
+    // The new worker's kernel is held back, so that the build of the opened design cannot end yet.
+    let releaseKernel = () => {};
+    const kernelHeld = new Promise<void>((done) => (releaseKernel = done));
+    await session.context.route('**/*.wasm', async (route) => {
+      await kernelHeld;
+      await route.continue();
+    });
+    await page.getByRole('button', { name: 'Open Blue', exact: true }).click();
+    await page.locator('.metrics-panel').waitFor();
+    const figures = () =>
+      page.locator('.metrics-panel .metric-row').evaluateAll((rows) =>
+        Object.fromEntries(rows.map((row) => [row.querySelector('span')!.textContent, row.querySelector('strong')!.textContent])),
+      );
+    const dashes = { 'Bounding size': '—', Volume: '—', 'Surface area': '—', 'STL estimate': '—' };
+    expect(await figures()).toMatchObject({ Template: 'Ping-pong', Diameter: '60 mm', ...dashes });
+    expect(await page.locator('.export-actions button:disabled').count()).toBe(2);
+    expect(await yellowPixels()).toBe(0);
+    releaseKernel();
+    await session.context.unrouteAll({ behavior: 'wait' });
+    await waitForBuild(page);
+    expect((await figures())['Bounding size']).toMatch(/^60 × 60 × 60$/);
+    expect(session.errors).toEqual([]);
+  });
+});

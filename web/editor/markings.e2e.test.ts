@@ -88,12 +88,18 @@ describe('custom bands and markings', () => {
     expect(await slider(editor(), 'Longitude').inputValue()).toBe('62');
     expect(await slider(editor(), 'Latitude').inputValue()).toBe('20');
     expect(await editor().locator('.mini-label').allInnerTexts()).toEqual(['Type', 'Font', 'Operation']);
+    // Every option row is a group named by its label, so its "Raised" is told apart from others.
+    const operation = editor().getByRole('group', { name: 'Operation', exact: true });
+    expect(await operation.getByRole('button').allInnerTexts()).toEqual(['Raised', 'Inset']);
 
     for (let count = 2; count <= 8; count += 1) {
       await (count % 2 ? addText() : addLogo()).click();
       expect(await selectedTitle(markingList())).toBe(count % 2 ? 'BRIVEL' : `Logo ${count}`);
     }
     expect(await markingList().locator(':scope > li').count()).toBe(8);
+    // The selected row is told to assistive technology too, and only that one.
+    const current = markingList().locator('.marking-select[aria-current="true"]');
+    expect(await current.locator('strong').allInnerTexts()).toEqual(['Logo 8']);
     expect(await addText().isDisabled()).toBe(true);
     expect(await addLogo().isDisabled()).toBe(true);
 
@@ -185,11 +191,17 @@ describe('custom bands and markings', () => {
 
     await chooseLogo('filled-star.svg');
     await expectNotice(page, 'Prepared “filled-star.svg” as printable geometry.');
+    // Announced politely; a refusal at once.
+    expect(await page.getByRole('status').filter({ hasText: 'Prepared “filled-star.svg”' }).count()).toBe(1);
     expect(await titles(markingList())).toEqual(['filled-star.svg']);
     expect(await upload.locator('strong').innerText()).toBe('filled-star.svg');
 
     await chooseLogo('stroke-only.svg');
     await expectNotice(page, 'This SVG has no filled paths. Convert strokes to outlines and try again.');
+    expect(await page.getByRole('alert').locator('.toast').innerText()).toBe(
+      'This SVG has no filled paths. Convert strokes to outlines and try again.',
+    );
+    expect(await page.getByRole('status').filter({ hasText: 'no filled paths' }).count()).toBe(0);
     expect(await titles(markingList())).toEqual(['filled-star.svg']);
 
     await chooseLogo('ring.png');

@@ -69,12 +69,13 @@ describe('stand panel', () => {
     await page.screenshot({ path: resolve(shotFolder, 'stand-label.png') });
   });
 
-  it('clamps the socket depth and text size sliders after lowering the base, while the record keeps its values', async () => {
+  it('clamps the socket depth and text size sliders and the depth figure after lowering the base, while the record keeps its values', async () => {
     await numberBox(panel, 'Base height').fill('6');
     expect(await slider(panel, 'Socket depth').getAttribute('max')).toBe('4.8');
     expect(await slider(panel, 'Socket depth').inputValue()).toBe('4.5');
     expect(await numberBox(panel, 'Socket depth').inputValue()).toBe('4.8');
-    expect(await metric('Socket depth')).toBe('8 mm');
+    // The figure is the depth the socket is cut to, not the deeper one the record keeps.
+    expect(await metric('Socket depth')).toBe('4.8 mm');
 
     await numberBox(panel, 'Base diameter').fill('30');
     expect(await slider(panel, 'Text size').getAttribute('max')).toBe('24.6');
