@@ -170,6 +170,20 @@ describe('surfaceMarkingLayout', () => {
       { plate: [-1.88, 0.9], glyphs: [0.62, 1.7], floor: null },
     ],
     [
+      'a plate 0.4 under the body that raised seams leave below rs',
+      { operation: 'raised', height: 0.8, frameHeight: 0.9 },
+      design({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.9 }),
+      false,
+      { plate: [-1.3, 0.9], glyphs: [0.62, 1.7], floor: null },
+    ],
+    [
+      'a plate 0.4 under a plain body with grooved seams',
+      { operation: 'raised', height: 0.8, frameHeight: 0.9 },
+      design({ seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: 0.9 }),
+      false,
+      { plate: [-0.4, 0.9], glyphs: [0.62, 1.7], floor: null },
+    ],
+    [
       'a deep plate through a lattice with raised seams',
       { operation: 'raised', height: 0.8, frameHeight: 0.9 },
       design({ mode: 'lattice', featureWidth: 2.4, seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.9 }),
@@ -184,6 +198,15 @@ describe('surfaceMarkingLayout', () => {
     relative(layout.glyphs).forEach((r, k) => expect(r).toBeCloseTo(expected.glyphs[k], 9));
     if (expected.floor === null) expect(layout.floor).toBeNull();
     else relative(layout.floor!).forEach((r, k) => expect(r).toBeCloseTo(expected.floor![k], 9));
+  });
+
+  it.each([
+    ['a plain body', design(), false, 36 * 0.02 + 0.1],
+    ['a body under raised seams', design({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.5 }), false, 0.5 + (36 - 0.5) * 0.02 + 0.1],
+    ['a shell, deep', design({ mode: 'perforated', pattern: 'dots', wallThickness: 1.8 }), true, 1.88],
+  ] as const)('reaches past facets a fiftieth of the radius deep on %s', (_, parameters, deep, embedding) => {
+    const layout = surfaceMarkingLayout(marking({ operation: 'raised', height: 0.8, frameHeight: 0.9 }), 20, 6, parameters, 36, deep, 0.02);
+    expect(36 - spanOf(layout.plate)[0]).toBeCloseTo(embedding, 9);
   });
 
   it('counts a height of 0.1 as 0.25 on the surface', () => {
@@ -297,6 +320,18 @@ describe('applySurfaceMarking', () => {
     const glyphReach = Math.max(...points.filter((p) => p.material === 2).map((p) => angle(p.point)));
     expect(plateReach).toBeLessThanOrEqual(maxWrapAngle + 1e-6);
     expect(glyphReach).toBeLessThan(plateReach);
+  });
+
+  it('gives the solid back and reports a marking whose plate cannot touch it', () => {
+    const solid = ball();
+    const lost: string[] = [];
+    // A sphere far inside the plate's reach: nothing meets.
+    const small = kernel.Manifold.sphere(rs - 6, 40);
+    solid.delete();
+    const result = applySurfaceMarking(kernel, small, design(), marking({ operation: 'raised' }), rs, new MaterialRegistry(), false, (m) => lost.push(m.text));
+    expect(result).toBe(small);
+    expect(lost).toEqual(['AB']);
+    result.delete();
   });
 
   it('gives the very solid back for a marking without an outline', () => {
@@ -477,18 +512,37 @@ describe('bandMarkingLayout', () => {
     ['centres position 50 on the chosen point of a loop', loop, 50, 0],
     ['moves a hundredth of the loop per percent', loop, 75, Math.PI / 2],
     ['counts an open path from its first point', open, 50, 0.5 - 0.4],
-    ['puts position 0 at the first point of an open path', open, 0, -0.4],
+    // A marking 10 long at rb 30 spans 1/3 rad: its centre stays half that plus 2.5 % of the piece from an end.
+    ['keeps a marking at position 0 clear of the first point', open, 0, 0.025 + 1 / 6 - 0.4],
+    ['keeps a marking at position 100 clear of the last point', open, 100, 1 - 0.025 - 1 / 6 - 0.4],
+    ['moves a marking near an end only as far as it must', open, 80, 0.8 - 0.4],
   ])('%s', (_, path, position, start) => {
     expect(bandMarkingLayout(marking({ position }), 10, 1, path, seams, 30).start).toBeCloseTo(start, 9);
   });
 
-  it('shrinks a marking longer than its loop, and only then', () => {
+  it.each([
+    ['loop', loop],
+    ['open piece', open],
+  ] as const)('shrinks a marking longer than its %s, and only then', (_, path) => {
     const rb = 20;
-    const loopLength = 2 * Math.PI * rb;
-    const long = bandMarkingLayout(marking(), 2 * loopLength, 4, loop, seams, rb);
-    expect(long.fit * 2 * loopLength).toBeCloseTo(maxLoopShare * loopLength, 9);
-    expect(bandMarkingLayout(marking(), 0.9 * loopLength, 4, loop, seams, rb).fit).toBe(1);
-    expect(bandMarkingLayout(marking(), 2 * loopLength, 4, open, seams, rb).fit).toBe(1);
+    const pathLength = path.totalAngle * rb;
+    const long = bandMarkingLayout(marking(), 2 * pathLength, 4, path, seams, rb);
+    expect(long.fit * 2 * pathLength).toBeCloseTo(maxLoopShare * pathLength, 9);
+    expect(bandMarkingLayout(marking(), 0.9 * pathLength, 4, path, seams, rb).fit).toBe(1);
+    if (path.closed) return;
+    // Shrunk to the share, it is centred on the piece wherever its position puts it.
+    for (const position of [0, 30, 100]) {
+      expect(bandMarkingLayout(marking({ position }), 2 * pathLength, 4, path, seams, rb).start).toBeCloseTo(0.5 - path.centerAngle, 9);
+    }
+  });
+
+  it.each([
+    ['raised', 0, 0.48],
+    ['raised', 0.008, 0.48],
+    ['raised', 0.02, 30 * 0.02 + 0.1],
+    ['engraved', 0.02, 0.36],
+  ] as const)('a %s marking on faces %s of rb inside it reaches %s past rb', (operation, dip, inward) => {
+    expect(bandMarkingLayout(marking({ operation }), 10, 1, loop, seams, 30, dip).inward).toBeCloseTo(inward, 9);
   });
 });
 
@@ -523,6 +577,22 @@ describe('applyBandMarking', () => {
     expect(parts.length).toBe(1);
     for (const part of parts) part.delete();
     expect(solid.genus()).toBe(0);
+    solid.delete();
+  });
+
+  it.each(['raised', 'engraved'] as const)('gives the solid back and reports a %s marking that cannot touch it', (operation) => {
+    const lost: string[] = [];
+    const low = kernel.Manifold.sphere(rb - 5, 40);
+    const result = applyBandMarking(kernel, low, seams, marking({ operation, placement: 'band' }), rb, new MaterialRegistry(), (m) => lost.push(m.text));
+    expect(result).toBe(low);
+    expect(lost).toEqual(['AB']);
+    result.delete();
+  });
+
+  it('says nothing of a marking that meets the band', () => {
+    const lost: string[] = [];
+    const solid = applyBandMarking(kernel, kernel.Manifold.sphere(rb, 40), seams, marking({ operation: 'raised', placement: 'band' }), rb, new MaterialRegistry(), (m) => lost.push(m.text));
+    expect(lost).toEqual([]);
     solid.delete();
   });
 

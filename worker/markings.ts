@@ -11,7 +11,8 @@
 import type { Manifold, Vec2 } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import { preferredViewDirection } from '../web/viewport/view-direction';
-import { densifyArcs, splitIntoPaths } from './bands';
+import { closedLoops, densifyArcs, splitIntoPaths } from './bands';
+import { facetClearance, seatPastFacets, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import {
   extrudeOutline,
@@ -24,6 +25,7 @@ import {
   type OutlineRegion,
 } from './marking-outlines';
 import { tagMaterial, type MaterialRegistry } from './materials';
+import { sphereSegments } from './quality';
 import { seamNetwork } from './seam-curves';
 import { chain, requireValidSolid, withSolids } from './solids';
 import {
@@ -79,7 +81,10 @@ export interface PointPath {
  */
 export const maxWrapAngle = 0.95 * Math.PI;
 
-/** Share of a seam loop's length a band marking may take, so that its two ends never meet. */
+/**
+ * Share of a seam path's length a band marking may take: on a loop its two
+ * ends never meet, on an open piece neither end reaches the piece's ends.
+ */
 export const maxLoopShare = 0.95;
 
 /** Densifying step of band paths, radians. */
@@ -99,6 +104,7 @@ type MarkingKeys = Pick<
   | 'seamWidth'
   | 'seamCurvature'
   | 'customBands'
+  | 'quality'
 >;
 
 type ListKeys = MarkingKeys & Parameters<typeof markingList>[0];
@@ -248,6 +254,19 @@ export interface SurfaceMarkingLayout {
   floor: RadialSpan | null;
 }
 
+/**
+ * How far a frame plate reaches below rs. Not deep, 0.4 mm under the body
+ * it sits on, which raised seams or a raised relief leave below rs; deep,
+ * through the ball's outer layer. Either way at least a little past the
+ * facets of that body where they lie deeper (`facetDip`: the fraction of
+ * its radius by which its faces fall inside it).
+ */
+export function plateEmbedding(parameters: MarkingKeys, rs: number, deep: boolean, facetDip = 0): number {
+  const raisedBy = Math.max(reliefHeight(parameters), seamHeight(parameters));
+  const nominal = deep ? Math.max(0.5, bodyDepth(parameters) + 0.08) : raisedBy + 0.4;
+  return Math.max(nominal, raisedBy + Math.max(0, rs - raisedBy) * facetDip + facetClearance);
+}
+
 export function surfaceMarkingLayout(
   marking: Pick<MarkingToBuild, 'framePadding' | 'frameHeight' | 'height' | 'operation'>,
   outlineWidth: number,
@@ -255,6 +274,7 @@ export function surfaceMarkingLayout(
   parameters: MarkingKeys,
   rs: number,
   deep: boolean,
+  facetDip = 0,
 ): SurfaceMarkingLayout {
   const pad = Math.max(1, numberOr(marking.framePadding, 3));
   const frameWidth = outlineWidth + 2 * pad;
@@ -265,8 +285,7 @@ export function surfaceMarkingLayout(
   const bevel = Math.min(1.6, Math.max(0.65, 0.48 * pad), Math.max(0.65, pad - 0.7));
   const topWidth = Math.max(outlineWidth + 1.4, frameWidth - 2 * bevel);
   const topHeight = Math.max(outlineHeight + 1.4, frameHeight - 2 * bevel);
-  const embedding = deep ? Math.max(0.5, bodyDepth(parameters) + 0.08) : 0.4;
-  const C = Math.max(embedding, p - m + 0.45);
+  const C = Math.max(plateEmbedding(parameters, rs, deep, facetDip), p - m + 0.45);
   const top = rs + m;
   const raised = marking.operation === 'raised';
   let floor: RadialSpan | null = null;
@@ -289,11 +308,44 @@ export function surfaceMarkingLayout(
   };
 }
 
+/** Told of each marking left out because it cannot touch the ball. */
+export type LostMarkingReport = (marking: MarkingToBuild) => void;
+
+/** How a warning names a marking: its text, or its logo's file name, else its id. */
+export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>): string {
+  const own = marking.type === 'logo' ? marking.logoName : marking.text;
+  const name = typeof own === 'string' ? own.trim() : '';
+  if (name !== '') return name;
+  return marking.type === 'text' ? 'BRIVEL' : String(marking.id);
+}
+
+/** The sentence for a marking that cannot touch the ball. */
+export function lostMarkingWarning(marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>): string {
+  return `Marking "${markingName(marking)}" cannot touch the ball and is left out.`;
+}
+
+/**
+ * Whether the piece met the solid: joining it (or cutting it) changed the
+ * volume by more than rounding. Evaluates all three solids.
+ */
+function pieceMeets(before: Manifold, piece: Manifold, after: Manifold, joined: boolean): boolean {
+  const solidVolume = before.volume();
+  const pieceVolume = Math.abs(piece.volume());
+  const shared = joined ? solidVolume + pieceVolume - after.volume() : solidVolume - after.volume();
+  return shared > 1e-9 * Math.abs(solidVolume) + 1e-4 * pieceVolume;
+}
+
+/** The facet depth of the design's body sphere, as a fraction of its radius. */
+function bodyFacetDip(kernel: MeshKernel, parameters: Pick<DesignParameters, 'quality'>): number {
+  return sphereFacetDip(kernel, sphereSegments(parameters.quality));
+}
+
 /**
  * One surface marking at radius rs: the frame plate (detail), then the
  * glyphs raised on it (marking) or cut into it (detail), and under an
  * engraving a marking-coloured floor. The solid is taken over; a marking
- * without an outline gives it back unchanged.
+ * without an outline gives it back unchanged, and so does one whose plate
+ * cannot touch the ball, which is then reported.
  */
 export function applySurfaceMarking(
   kernel: MeshKernel,
@@ -303,10 +355,12 @@ export function applySurfaceMarking(
   rs: number,
   registry: MaterialRegistry,
   deep: boolean,
+  lost?: LostMarkingReport,
 ): Manifold {
   const outline = markingOutline(marking);
   if (!outline) return solid;
-  const layout = surfaceMarkingLayout(marking, outline.width, outline.height, parameters, rs, deep);
+  const facetDip = bodyFacetDip(kernel, parameters);
+  const layout = surfaceMarkingLayout(marking, outline.width, outline.height, parameters, rs, deep, facetDip);
   let frame: OutlineRegion = {
     contours: [roundedRectOutline(layout.frameWidth, layout.frameHeight, layout.cornerRadius)],
   };
@@ -321,9 +375,13 @@ export function applySurfaceMarking(
   const wrap = (region: OutlineRegion, span: RadialSpan, refineLength: number, topScale?: readonly [number, number]) =>
     wrapOntoSphere(kernel, region, span.height, rs, span.centre, marking, refineLength, topScale);
   return withSolids((scope) => {
-    let current = scope.track(solid);
+    scope.track(solid);
     const plate = scope.track(tagMaterial(wrap(frame, layout.plate, 1.6 * refine, layout.topScale), registry, 'detail'));
-    current = scope.track(current.add(plate));
+    const current = scope.track(solid.add(plate));
+    if (!pieceMeets(solid, plate, current, true)) {
+      lost?.(marking);
+      return solid;
+    }
     if (marking.operation === 'raised') {
       const raised = scope.track(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'marking'));
       return current.add(raised);
@@ -491,7 +549,7 @@ export function pointOnBand(path: BandPath, offset: number): { normal: Vec3; tan
 
 /** Sizes of one band marking; lengths in millimetres, angles in radians. */
 export interface BandMarkingLayout {
-  /** Uniform scale that keeps a marking shorter than its loop (1 on open paths and short markings). */
+  /** Uniform scale that keeps a marking within its loop or open piece (1 for short markings). */
   fit: number;
   /** Extra scale of the height, flattening it to 72 % of the band width at most. */
   squeeze: number;
@@ -501,10 +559,14 @@ export interface BandMarkingLayout {
   inward: number;
   /** Radius of the prism's middle. */
   centre: number;
-  /** Arc offset of the outline's centre from the path's chosen point. */
+  /** Arc offset of the outline's centre from the path's chosen point; on an open piece far enough from its ends. */
   start: number;
 }
 
+/**
+ * `facetDip`: the fraction of rb by which the faces of the band a raised
+ * marking stands on fall inside rb; the marking reaches past them.
+ */
 export function bandMarkingLayout(
   marking: Pick<MarkingToBuild, 'height' | 'operation' | 'position'>,
   outlineWidth: number,
@@ -512,18 +574,31 @@ export function bandMarkingLayout(
   path: Pick<BandPath, 'closed' | 'totalAngle' | 'centerAngle'>,
   parameters: Pick<DesignParameters, 'seamWidth' | 'seamDepth'>,
   rb: number,
+  facetDip = 0,
 ): BandMarkingLayout {
-  // A marking longer than its loop would run into its own start: it is shrunk until its ends stay apart.
-  const loopLength = maxLoopShare * path.totalAngle * rb;
-  const fit = path.closed && outlineWidth > loopLength ? loopLength / outlineWidth : 1;
+  // A marking longer than its loop would run into its own start, one longer than an open
+  // piece past the piece's ends, where every point beyond would be pressed onto the end
+  // point: it is shrunk to a share of the path.
+  const room = maxLoopShare * path.totalAngle * rb;
+  const fit = outlineWidth > room ? room / outlineWidth : 1;
   const squeeze = Math.min(1, (0.72 * parameters.seamWidth) / Math.max(0.2, fit * outlineHeight));
   const d = Math.max(0.2, marking.height);
   const raised = marking.operation === 'raised';
   const out = raised ? d : Math.min(d, Math.max(0.45, parameters.seamDepth + 0.25));
-  const inward = raised ? 0.48 : 0.36;
-  const start = path.closed
-    ? ((marking.position - 50) / 100) * path.totalAngle
-    : (marking.position / 100) * path.totalAngle - path.centerAngle;
+  const inward = raised ? seatPastFacets(0.48, rb, facetDip) : 0.36;
+  let start: number;
+  if (path.closed) {
+    start = ((marking.position - 50) / 100) * path.totalAngle;
+  } else {
+    // On an open piece the marking's centre is moved in from the ends as far as needed to
+    // keep the whole marking within the share of the piece.
+    const half = (fit * outlineWidth) / 2 / Math.max(1e-9, rb);
+    const margin = ((1 - maxLoopShare) / 2) * path.totalAngle;
+    const low = margin + half;
+    const high = path.totalAngle - margin - half;
+    const centre = (marking.position / 100) * path.totalAngle;
+    start = (low <= high ? clamp(centre, low, high) : path.totalAngle / 2) - path.centerAngle;
+  }
   return {
     fit,
     squeeze,
@@ -535,10 +610,23 @@ export function bandMarkingLayout(
 }
 
 /**
+ * The facet depth of the seam bands' faces at their radii, as a fraction
+ * of the radius: a network with junctions or ends is clipped by the
+ * kernel's faceted spheres, a network of loops is built as rings whose
+ * faces lie on their radii.
+ */
+export function seamFacetDip(kernel: MeshKernel, parameters: MarkingKeys): number {
+  const network = seamNetwork(parameters);
+  if (!network || closedLoops(network)) return 0;
+  return sphereFacetDip(kernel, sphereSegments(parameters.quality));
+}
+
+/**
  * One band marking at the band radius rb: raised on the band (marking) or
  * cut into it (detail), its length along the band and its height squeezed
  * to the band's width. The solid is taken over; without an outline or a
- * band it is given back unchanged.
+ * band it is given back unchanged, and so it is when the marking cannot
+ * touch the ball, which is then reported.
  */
 export function applyBandMarking(
   kernel: MeshKernel,
@@ -547,12 +635,14 @@ export function applyBandMarking(
   marking: MarkingToBuild,
   rb: number,
   registry: MaterialRegistry,
+  lost?: LostMarkingReport,
 ): Manifold {
   const outline = markingOutline(marking);
   if (!outline) return solid;
   const path = chooseBandPath(parameters, marking.bandIndex);
   if (!path) return solid;
-  const layout = bandMarkingLayout(marking, outline.width, outline.height, path, parameters, rb);
+  const facetDip = marking.operation === 'raised' ? seamFacetDip(kernel, parameters) : 0;
+  const layout = bandMarkingLayout(marking, outline.width, outline.height, path, parameters, rb, facetDip);
   const { out, inward, centre: rc, start } = layout;
   const raised = marking.operation === 'raised';
   const region = scaleRegion(outline, layout.fit, layout.fit * layout.squeeze);
@@ -582,7 +672,12 @@ export function applyBandMarking(
       ),
     );
     const piece = scope.track(tagMaterial(placed, registry, raised ? 'marking' : 'detail'));
-    return raised ? solid.add(piece) : solid.subtract(piece);
+    const result = scope.track(raised ? solid.add(piece) : solid.subtract(piece));
+    if (!pieceMeets(solid, piece, result, raised)) {
+      lost?.(marking);
+      return solid;
+    }
+    return result;
   });
 }
 
@@ -603,10 +698,11 @@ export function applyMarkingsWithoutSeams(
   parameters: ListKeys,
   radius: number,
   registry: MaterialRegistry,
+  lost?: LostMarkingReport,
 ): Manifold {
   const deep = parameters.mode === 'perforated' || parameters.pattern !== 'none';
   return applyEach(solid, markingList(parameters), (current, marking) =>
-    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep),
+    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep, lost),
   );
 }
 
@@ -617,9 +713,10 @@ export function applyLatticeMarkings(
   parameters: ListKeys,
   radius: number,
   registry: MaterialRegistry,
+  lost?: LostMarkingReport,
 ): Manifold {
   return applyEach(solid, markingList(parameters), (current, marking) =>
-    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true),
+    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true, lost),
   );
 }
 
@@ -634,11 +731,12 @@ export function applyMarkingsWithSeams(
   bandRadius: number,
   surfaceRadius: number,
   registry: MaterialRegistry,
+  lost?: LostMarkingReport,
 ): Manifold {
   const deep = parameters.mode === 'lattice' || parameters.mode === 'perforated' || parameters.pattern !== 'none';
   return applyEach(solid, markingList(parameters), (current, marking) =>
     marking.placement === 'surface'
-      ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep)
-      : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry),
+      ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep, lost)
+      : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry, lost),
   );
 }

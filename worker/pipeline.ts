@@ -15,6 +15,7 @@ import {
   applyLatticeMarkings,
   applyMarkingsWithSeams,
   applyMarkingsWithoutSeams,
+  lostMarkingWarning,
   reliefHeight,
   seamHeight,
 } from './markings';
@@ -119,6 +120,10 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
     return finishMesh(stand, parameters, registry, startTime, 'y', finishTimer);
   }
 
+  // Markings that cannot touch the ball are left out and named in the warnings.
+  const lostMarkings: string[] = [];
+  const lost = (marking: Parameters<typeof lostMarkingWarning>[0]) => lostMarkings.push(lostMarkingWarning(marking));
+
   const radii = ballRadii(parameters);
   if (radii.body <= parameters.wallThickness) throw new Error(noPrintableBodyMessage);
   const hasSeams = parameters.seamPattern !== 'none';
@@ -136,8 +141,8 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
     solid = lap(
       'markings',
       hasSeams
-        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry)
-        : applyLatticeMarkings(kernel, solid, parameters, radii.outer, registry),
+        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry, lost)
+        : applyLatticeMarkings(kernel, solid, parameters, radii.outer, registry, lost),
     );
   } else {
     const networkShell =
@@ -168,8 +173,8 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
     solid = lap(
       'markings',
       hasSeams
-        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry)
-        : applyMarkingsWithoutSeams(kernel, solid, parameters, radii.outer, registry),
+        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry, lost)
+        : applyMarkingsWithoutSeams(kernel, solid, parameters, radii.outer, registry, lost),
     );
   }
 
@@ -179,7 +184,9 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
     'loop',
     addKeychainLoop(kernel, shaped.solid, parameters, registry, shaped.center, shaped.keychainPole),
   );
-  return finishMesh(solid, parameters, registry, startTime, undefined, finishTimer);
+  const result = finishMesh(solid, parameters, registry, startTime, undefined, finishTimer);
+  for (const warning of lostMarkings) if (!result.stats.warnings.includes(warning)) result.stats.warnings.push(warning);
+  return result;
 }
 
 /** The worker's handler of one request: builds its design once the kernel is ready. */
