@@ -203,6 +203,17 @@ const worstCases: [string, DesignParameters][] = [
     '96 baseball stitches standard',
     design({ mode: 'solid', pattern: 'none', seamPattern: 'baseball', seamOperation: 'raised', seamWidth: 5, baseballStitchDensity: 96 }),
   ],
+  // Twice as long as its seam piece: shrunk onto the piece rather than pressed onto its end.
+  [
+    'a 30 mm band marking on football seams standard',
+    design({
+      mode: 'solid',
+      pattern: 'none',
+      seamPattern: 'football',
+      seamOperation: 'raised',
+      markings: [marking({ text: 'MATT', size: 30, placement: 'band', operation: 'raised', position: 50 })],
+    }),
+  ],
 ];
 
 registerBench({
