@@ -3,12 +3,16 @@
  * about 100k, 500k and 1M triangles, each next to a plain copy of the same
  * number of bytes, so the writers' own cost shows as a ratio. The 3MF rows
  * are split into the model text and its zip container (Deflate level 6).
+ * The package is written both ways: Deflate in script (`write3mf`) and by
+ * the platform's zlib (`write3mfAsync`, what an export in the page uses).
+ * Node's CompressionStream is slower than the web view's; bench/webview-3mf.sh
+ * times the same writer in the desktop web view.
  */
 import { zipSync } from 'fflate';
 import type { GenerationResult } from '../worker/protocol';
 import { loadMeshKernel } from '../worker/kernel';
 import { writeStl } from '../web/export/stl';
-import { modelBytes, write3mf } from '../web/export/three-mf';
+import { modelBytes, write3mf, write3mfAsync } from '../web/export/three-mf';
 import { registerBench } from './harness';
 
 type ExportMesh = Pick<GenerationResult, 'positions' | 'indices' | 'triangleMaterials' | 'colorMode' | 'color' | 'detailColor' | 'markingColor'>;
@@ -63,6 +67,8 @@ registerBench({
         bench.compare(`stl ${label} write`, `stl ${label} plain copy of its bytes`);
       }
       await bench.time(`3mf ${label} write`, () => void (packageSize = write3mf(mesh).length), runs);
+      await bench.time(`3mf ${label} write, native Deflate`, async () => void (await write3mfAsync(mesh)), runs);
+      bench.compare(`3mf ${label} write, native Deflate`, `3mf ${label} write`);
       await bench.time(`3mf ${label} plain copy of its bytes`, copyBody(packageSize), runs);
       bench.compare(`3mf ${label} write`, `3mf ${label} plain copy of its bytes`);
       await bench.time(`3mf ${label} model text`, () => void (model = modelBytes(mesh)), runs);

@@ -6,7 +6,7 @@
 import type { DesignKind } from '../model/parameters';
 import type { ExportSource } from './mesh-source';
 import { writeStl } from './stl';
-import { write3mf } from './three-mf';
+import { write3mfAsync } from './three-mf';
 
 /** The export's file format; also the file extension. */
 export type ExportFormat = 'stl' | '3mf';
@@ -30,7 +30,7 @@ export interface WriteFileRequest {
 }
 
 interface FormatEntry {
-  write(source: ExportSource): Uint8Array<ArrayBuffer>;
+  write(source: ExportSource): Uint8Array<ArrayBuffer> | Promise<Uint8Array<ArrayBuffer>>;
   filterName: string;
   mediaType: string;
 }
@@ -38,7 +38,7 @@ interface FormatEntry {
 const formats: Readonly<Record<ExportFormat, FormatEntry>> = {
   stl: { write: writeStl, filterName: 'STL mesh', mediaType: 'model/stl' },
   '3mf': {
-    write: write3mf,
+    write: write3mfAsync,
     filterName: '3MF model',
     mediaType: 'application/vnd.ms-package.3dmanufacturing-3dmodel+xml',
   },
@@ -103,7 +103,7 @@ export async function exportMesh(result: ExportSource, format: ExportFormat, kin
     throw new Error(`Cannot export as “${String(format)}”: the formats are STL and 3MF.`);
   }
   const entry = formats[format];
-  const bytes = entry.write(result);
+  const bytes = await entry.write(result);
   if (!isHosted()) {
     downloadFile(bytes, exportFileName(format, kind), entry.mediaType);
     return true;

@@ -4,6 +4,7 @@
  */
 import { strToU8, zipSync } from 'fflate';
 import { fileColor } from './colors';
+import { deflateNatively, hasNativeDeflate, zipDeflated } from './deflate';
 import { exportPositions, isStandSource, type ExportSource } from './mesh-source';
 
 const contentTypesNamespace = 'http://schemas.openxmlformats.org/package/2006/content-types';
@@ -269,14 +270,41 @@ export function modelBytes(source: ExportSource): Uint8Array {
   return out.result();
 }
 
+/** The three entries of the package, in order. */
+function packageEntries(source: ExportSource): [string, Uint8Array][] {
+  return [
+    ['[Content_Types].xml', strToU8(contentTypesText)],
+    ['_rels/.rels', strToU8(relationshipsText)],
+    ['3D/3dmodel.model', modelBytes(source)],
+  ];
+}
+
 /** The complete 3MF package of the result: three entries, each deflated at level 6, stamped with the local time. */
 export function write3mf(source: ExportSource): Uint8Array<ArrayBuffer> {
-  return zipSync(
-    {
-      '[Content_Types].xml': strToU8(contentTypesText),
-      '_rels/.rels': strToU8(relationshipsText),
-      '3D/3dmodel.model': modelBytes(source),
-    },
-    { level: 6, mtime: new Date() },
+  return zipSync(Object.fromEntries(packageEntries(source)), { level: 6, mtime: new Date() });
+}
+
+/**
+ * The same package, deflated by the platform's own zlib (its default level
+ * is 6) where the page has it: a 500k-triangle model deflates in a fraction
+ * of the time Deflate in script takes. Without it, `write3mf`.
+ */
+export async function write3mfAsync(source: ExportSource): Promise<Uint8Array<ArrayBuffer>> {
+  if (!hasNativeDeflate()) return write3mf(source);
+  const modified = new Date();
+  const files = packageEntries(source);
+  let deflated: ({ data: Uint8Array; crc: number } | null)[];
+  try {
+    deflated = await Promise.all(files.map(([, bytes]) => deflateNatively(bytes)));
+  } catch {
+    // A platform stream that refuses gzip or yields something else: Deflate in script.
+    deflated = [];
+  }
+  if (deflated.length !== files.length || deflated.some((entry) => !entry)) {
+    return zipSync(Object.fromEntries(files), { level: 6, mtime: modified });
+  }
+  return zipDeflated(
+    files.map(([name, bytes], i) => ({ name, data: deflated[i]!.data, crc: deflated[i]!.crc, size: bytes.length })),
+    modified,
   );
 }
