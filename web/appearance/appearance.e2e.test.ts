@@ -1,6 +1,8 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
+import { defaultTheme } from '../projects/storage';
 import { openStudio, type StudioSession } from '../testing/browser';
+import { contrastRatio } from './theme';
 
 // The appearance settings on the built page: presets, colour inputs, storage and the modal dialog.
 
@@ -63,7 +65,8 @@ describe('appearance settings', () => {
       text: '#1c211b',
       muted: '#72786f',
       accent: '#789a4a',
-      accentText: '#ffffff',
+      // White reaches only 3.2:1 on the default accent; the dark text 5.5:1.
+      accentText: '#171a15',
       background: 'rgb(244, 245, 242)',
     });
     const stored = await page.evaluate((key) => localStorage.getItem(key), storageKey);
@@ -119,7 +122,7 @@ describe('appearance settings', () => {
     await openSettings(page);
     await page.getByLabel('Default ball', { exact: true }).fill('#000000');
     await page.getByRole('button', { name: 'Restore default' }).click();
-    expect(await shellProperties(page)).toMatchObject({ interface: '#f4f5f2', accent: '#789a4a', accentText: '#ffffff' });
+    expect(await shellProperties(page)).toMatchObject({ interface: '#f4f5f2', accent: '#789a4a', accentText: '#171a15' });
     expect(await page.locator('.color-field code').allInnerTexts()).toEqual(['#F4F5F2', '#1C211B', '#72786F', '#789A4A', '#7FA84F']);
   });
 
@@ -151,6 +154,22 @@ describe('appearance settings', () => {
     await page.keyboard.press('Enter');
     await dialog.waitFor({ state: 'detached' });
     expect(await opener.evaluate((button) => button === document.activeElement)).toBe(true);
+  });
+
+  it('keeps text on a stored short white accent readable', async () => {
+    await page.evaluate(
+      ([key, text]) => localStorage.setItem(key, text),
+      [storageKey, JSON.stringify({ ...defaultTheme, accentColor: '#fff' })] as const,
+    );
+    await page.reload();
+    await page.waitForSelector('.app-shell');
+    const hex = (rgb: string) => `#${rgb.match(/\d+/g)!.slice(0, 3).map((n) => Number(n).toString(16).padStart(2, '0')).join('')}`;
+    const paint = await page.locator('.design-new-button').evaluate((button) => {
+      const style = getComputedStyle(button);
+      return { color: style.color, background: style.backgroundColor };
+    });
+    expect(hex(paint.background)).toBe('#ffffff');
+    expect(contrastRatio(hex(paint.background), hex(paint.color))).toBeGreaterThanOrEqual(4.5);
   });
 });
 

@@ -56,6 +56,18 @@ describe('shared controls by keyboard', () => {
     expect(await slider.count()).toBeGreaterThan(0);
   });
 
+  it('names option groups by their section, number boxes by their label and read-only sliders by the value shown', async () => {
+    // The blank canvas: an airless lattice of hexagons.
+    const structure = page.getByRole('group', { name: 'Structure', exact: true });
+    expect(await structure.getByRole('button', { name: 'Airless lattice' }).count()).toBe(1);
+    expect(await page.getByRole('spinbutton', { name: 'Diameter', exact: true }).count()).toBe(1);
+    const cells = page.getByRole('slider', { name: 'Cell count', exact: true });
+    const shown = await page.locator('.range-field:has([aria-label="Cell count"]) .number-entry strong').innerText();
+    expect(shown).toBe('92');
+    expect(await cells.getAttribute('aria-valuetext')).toBe(shown);
+    expect(await cells.inputValue()).toBe('3');
+  });
+
   it('moves the slider with the arrow keys and keeps the number box in step', async () => {
     const field = page.locator('.range-field:has(input[type="number"])').first();
     const slider = field.locator('input[type="range"]');

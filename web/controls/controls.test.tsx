@@ -29,6 +29,12 @@ describe('SegmentedControl', () => {
     expect(grid.style.gridTemplateColumns).toBe('repeat(3, minmax(0, 1fr))');
   });
 
+  it('is a group named by the label it is given', () => {
+    view = render(<SegmentedControl label="Base" value="circle" options={shapes} onChange={() => {}} />);
+    const group = view.container.querySelector('.segmented-control')!;
+    expect([group.getAttribute('role'), group.getAttribute('aria-label')]).toEqual(['group', 'Base']);
+  });
+
   it('takes a given column count', () => {
     view = render(<SegmentedControl value="circle" options={shapes} columns={2} onChange={() => {}} />);
     expect(view.container.querySelector<HTMLElement>('.segmented-control')!.style.gridTemplateColumns).toBe(
@@ -93,9 +99,11 @@ describe('RangeField', () => {
     expect(slider().style.getPropertyValue('--range-progress')).toBe(`${(52 / 220) * 100}%`);
   });
 
-  it('names the slider after the field', () => {
-    view = render(field(72));
+  it('names the slider and the number box after the field alone, not its hint or unit', () => {
+    view = render(field(72, vi.fn(), { hint: 'radial' }));
     expect(slider().getAttribute('aria-label')).toBe('Diameter');
+    expect(numberBox()!.getAttribute('aria-label')).toBe('Diameter');
+    expect(slider().hasAttribute('aria-valuetext')).toBe(false);
   });
 
   it('shows 0 % progress instead of NaN when min equals max', () => {
@@ -148,6 +156,8 @@ describe('RangeField', () => {
     view = render(field(1.52, onChange, { displayValue: '1:1.52', min: 1.2, max: 1.8, step: 0.01, unit: undefined }));
     expect(numberBox()).toBeNull();
     expect(view.container.querySelector('.number-entry strong')?.textContent).toBe('1:1.52');
+    // The slider announces the value shown, not its raw step.
+    expect(slider().getAttribute('aria-valuetext')).toBe('1:1.52');
     typeInto(slider(), '1.6');
     expect(onChange).toHaveBeenCalledWith(1.6);
   });

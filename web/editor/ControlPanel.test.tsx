@@ -2,7 +2,8 @@
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { click, render, typeInto, type Rendered } from '../controls/dom-testing';
-import { defaultParameters, type DesignParameters, type ParameterKey } from '../model/parameters';
+import { defaultParameters, type BodyMode, type DesignParameters, type ParameterKey, type SurfacePattern } from '../model/parameters';
+import { featureCentres, patternCells } from '../../worker/bodies';
 import { changeMode, changePattern, changeSeamPattern } from '../model/rules';
 import { applyTemplate, findTemplate, type TemplateId } from '../model/templates';
 import { ControlPanel, keychainRanges, seamWidthMax, type UpdateParameter } from './ControlPanel';
@@ -301,6 +302,45 @@ describe('Dimensions', () => {
     mount(design({ mode: 'solid', pattern, cellFrequency }));
     const [, shown, min] = fields(section('Dimensions')).find(([label]) => label === 'Cell count')!;
     expect([shown, min]).toEqual([count, pattern === 'hexagons' ? '2' : '1']);
+  });
+
+  it.each([
+    ['hexagons', 1],
+    ['hexagons', 0],
+    ['hexagons', 2.6],
+    ['triangles', 12],
+    ['triangles', 1.4],
+  ])('shows the cells the worker builds for %s at a stored frequency of %d', (pattern, cellFrequency) => {
+    mount(design({ mode: 'solid', pattern, cellFrequency }));
+    const [, shown, min] = fields(section('Dimensions')).find(([label]) => label === 'Cell count')!;
+    const built = patternCells({ pattern: pattern as SurfacePattern, cellFrequency });
+    expect(shown).toBe(String(built.length));
+    const slider = field('Cell count').querySelector<HTMLInputElement>('input[type="range"]')!;
+    // The thumb sits on the frequency built, also for the 12 pentagons of hexagons at 1.
+    expect(slider.value).toBe(String(Math.min(8, Math.max(1, Math.round(cellFrequency)))));
+    expect(min).toBe(pattern === 'hexagons' && Math.round(cellFrequency) > 1 ? '2' : '1');
+  });
+
+  it('keeps the figures and the slider together when triangles at 1 become hexagons, until the slider moves', () => {
+    const state = mount(design({ mode: 'solid', pattern: 'triangles', cellFrequency: 1 }));
+    choose(section('Pattern'), 'Hexagons');
+    expect(state.parameters).toMatchObject({ pattern: 'hexagons', cellFrequency: 1 });
+    const row = () => fields(section('Dimensions')).find(([label]) => label === 'Cell count')!;
+    expect(row()).toEqual(['Cell count', '12', '1', '8']);
+    const slider = field('Cell count').querySelector<HTMLInputElement>('input[type="range"]')!;
+    expect([slider.value, slider.getAttribute('aria-valuetext')]).toEqual(['1', '12']);
+    typeInto(slider, '2');
+    expect(row()).toEqual(['Cell count', '42', '2', '8']);
+  });
+
+  it.each([
+    ['perforated', 5],
+    ['solid', 0],
+    ['solid', 3.5],
+  ])('counts the features the worker builds for a %s body at a stored density of %d', (mode, density) => {
+    mount(design({ mode, pattern: 'spikes', density }));
+    const row = fields(section('Dimensions')).at(-1)!;
+    expect(row[1]).toBe(String(featureCentres({ mode: mode as BodyMode, density }).length));
   });
 
   it.each([

@@ -75,6 +75,21 @@ describe('clamped slider ends', () => {
     typeInto(depth.box, '3');
     expect(state.parameters.standSocketDepth).toBe(3);
   });
+
+  it.each([
+    ['a base typed 2 mm high', { standHeight: 2, standSocketDepth: 8 }, 'Socket depth', '1'],
+    ['a ball typed 3 mm wide', { standBallDiameter: 3, standSocketDepth: 8 }, 'Socket depth', '1.5'],
+    ['an octagon, whose label stays on its front face', { standBaseShape: 'octagon', standBaseSize: 86, standTextSize: 40 }, 'Text size', '29.21034'],
+  ] as const)('shows what the worker builds with for %s', (_, keys, label, shown) => {
+    const { root } = showStand(keys);
+    expect(rangeRow(root, label).box!.value).toBe(shown);
+  });
+
+  it('offers an octagon label no larger than its front face carries', () => {
+    const { root } = showStand({ standBaseShape: 'octagon', standBaseSize: 86, standTextSize: 20 });
+    const size = rangeRow(root, 'Text size');
+    expect([size.box!.value, size.slider.max]).toEqual(['20', '29.21034']);
+  });
 });
 
 describe('the stand panel', () => {
