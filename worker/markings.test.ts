@@ -328,7 +328,9 @@ describe('applySurfaceMarking', () => {
     // A sphere far inside the plate's reach: nothing meets.
     const small = kernel.Manifold.sphere(rs - 6, 40);
     solid.delete();
-    const result = applySurfaceMarking(kernel, small, design(), marking({ operation: 'raised' }), rs, new MaterialRegistry(), false, (m) => lost.push(m.text));
+    // Over a seam groove a plate can miss; on a closed body without grooves it cannot and is not tested.
+    const grooved = design({ seamPattern: 'tennis', seamOperation: 'grooved' });
+    const result = applySurfaceMarking(kernel, small, grooved, marking({ operation: 'raised' }), rs, new MaterialRegistry(), false, (m) => lost.push(m.text));
     expect(result).toBe(small);
     expect(lost).toEqual(['AB']);
     result.delete();

@@ -335,6 +335,17 @@ function pieceMeets(before: Manifold, piece: Manifold, after: Manifold, joined: 
   return shared > 1e-9 * Math.abs(solidVolume) + 1e-4 * pieceVolume;
 }
 
+/**
+ * Whether a frame plate can miss the ball: it can sit wholly over a hole
+ * of a perforated body, a cell of a lattice or a seam groove. On a closed
+ * body without grooves it reaches under the body everywhere, and the test
+ * (which holds up the kernel's batching of the joins) is skipped.
+ */
+function plateMayMiss(parameters: MarkingKeys): boolean {
+  const grooves = parameters.seamPattern !== 'none' && parameters.seamOperation !== 'raised';
+  return parameters.mode === 'perforated' || parameters.mode === 'lattice' || grooves;
+}
+
 /** The facet depth of the design's body sphere, as a fraction of its radius. */
 function bodyFacetDip(kernel: MeshKernel, parameters: Pick<DesignParameters, 'quality'>): number {
   return sphereFacetDip(kernel, sphereSegments(parameters.quality));
@@ -378,7 +389,7 @@ export function applySurfaceMarking(
     scope.track(solid);
     const plate = scope.track(tagMaterial(wrap(frame, layout.plate, 1.6 * refine, layout.topScale), registry, 'detail'));
     const current = scope.track(solid.add(plate));
-    if (!pieceMeets(solid, plate, current, true)) {
+    if (plateMayMiss(parameters) && !pieceMeets(solid, plate, current, true)) {
       lost?.(marking);
       return solid;
     }
