@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
 import { File as NodeFile } from 'node:buffer';
-import { describe, expect, it, vi } from 'vitest';
+import { ShapePath } from 'three';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   checkSvgComplexity,
+  countPathData,
   parseSvgDocument,
   svgLimits,
   svgNoFilledPathsMessage,
@@ -141,8 +143,8 @@ describe('svgToVectorData: outside input', () => {
     const document = parseSvgDocument(
       `${open}<defs><rect id="r" width="1" height="1"/></defs><use xlink:href="#r"/><use xlink:href="#r"/></svg>`,
     );
-    // svg, defs, two uses, each use expanded into the rectangle.
-    expect(checkSvgComplexity(document)).toBe(1 + 1 + 2 * 2);
+    // svg, defs, two uses, each use expanded into the rectangle of four corners and its closing point.
+    expect(checkSvgComplexity(document)).toMatchObject({ elements: 1 + 1 + 2 * 2, subpaths: 2, points: 2 * 5 });
   });
 
   it('refuses outlines longer than the outline limit and passes a busy but real logo', async () => {
@@ -177,6 +179,95 @@ describe('svgToVectorData: outside input', () => {
 
   it('refuses a file whose only shape is nothing but non-finite points', async () => {
     await expect(svgToVectorData(svg('<path d="M1e999 0L2e999 10L3e999 0Z"/>'))).rejects.toThrow(svgNoFilledPathsMessage);
+  });
+});
+
+describe('countPathData', () => {
+  it.each([
+    ['one closed square', 'M0 0H10V10H0Z', 1, 4 + 1],
+    ['two moves, relative and absolute', 'M0 0L1 1L2 0z m5 5 l1 1 l1 -1 z', 2, 2 * (3 + 1)],
+    ['a drawing command right after a close starts a subpath', 'M0 0L1 0L1 1Z L5 5L6 5Z', 2, 3 + 2 + 2],
+    ['pairs after a move are lines', 'M0 0 1 0 1 1 0 1z', 1, 4 + 1],
+    ['curves in ten steps, arcs in twenty', 'M0 0C1 1 2 2 3 3S4 4 5 5Q6 6 7 7T8 8A1 1 0 0 1 9 9', 1, 1 + 4 * 10 + 20 + 1],
+    ['repeated curve arguments', 'M0 0c1 1 2 2 3 3 4 4 5 5 6 6', 1, 1 + 2 * 10 + 1],
+    ['exponents and signs as the loader reads them', 'M1e2-3L.5.5-1e-1,2', 1, 1 + 2 + 1],
+    ['no move at all', 'Z', 0, 0],
+  ])('%s', (_, d, subpaths, points) => {
+    expect(countPathData(d)).toEqual({ subpaths, points });
+  });
+});
+
+describe('svgToVectorData: work bounded before the shapes are built', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  const squares = (count: number) =>
+    Array.from({ length: count }, (_, i) => `M${(i % 100) * 3} ${Math.floor(i / 100) * 3}h1v1h-1z`).join('');
+
+  it.each([
+    ['one path with more subpaths than one path may hold', () => `<path d="${squares(svgLimits.pathSubpaths + 1)}"/>`],
+    [
+      'use copies of a busy path beyond the point limit',
+      () => `<defs><path id="p" d="${squares(1000)}"/></defs>` + '<use xlink:href="#p"/>'.repeat(2000),
+    ],
+    [
+      'use copies of a long transform beyond the character limit',
+      () =>
+        `<defs><g id="g" transform="${'translate(0 0)'.repeat(Math.ceil(svgLimits.characters / 14 / 8))}"><rect width="1" height="1"/></g></defs>` +
+        '<use xlink:href="#g"/>'.repeat(9),
+    ],
+    ['curves beyond the point limit', () => `<path d="M0 0${'Q1 1 2 2'.repeat(svgLimits.points / 10)}"/>`],
+  ])('refuses %s without building any shape', async (_, body) => {
+    const toShapes = vi.spyOn(ShapePath.prototype, 'toShapes');
+    await expect(svgToVectorData(svg(body()))).rejects.toThrow(svgTooComplexMessage);
+    expect(toShapes).not.toHaveBeenCalled();
+  });
+
+  it('accepts a path of as many subpaths as one path may hold', async () => {
+    expect(await contoursOf(`<path d="${squares(svgLimits.pathSubpaths)}"/>`)).toHaveLength(svgLimits.pathSubpaths);
+  });
+
+  it('refuses entities that refer to each other before the text is parsed', async () => {
+    const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
+    const nested = file(`<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;">]>${open}<title>&b;</title><rect width="1" height="1"/></svg>`);
+    await expect(svgToVectorData(nested)).rejects.toThrow(svgTooComplexMessage);
+    expect(parse).not.toHaveBeenCalled();
+  });
+
+  it('parses the text once and hands the loader that document', async () => {
+    const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
+    const platformParser = globalThis.DOMParser;
+    await expect(contoursOf('<defs><rect id="r" width="1" height="1"/></defs><use xlink:href="#r"/><circle r="2"/>')).resolves.toHaveLength(2);
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(globalThis.DOMParser).toBe(platformParser);
+  });
+});
+
+describe('svgToVectorData: faults in the data', () => {
+  const mark = '<rect x="10" y="10" width="20" height="10"/>';
+
+  it.each([
+    ['a transform with a number that is not one', `<g transform="matrix(NaN 0 0 1 0 0)">${mark}</g>`],
+    ['path data with a stray character', `<path d="M0 0L10 #20Z"/>${mark}`],
+  ])('refuses %s as unreadable, leaving the platform parser in place', async (_, body) => {
+    const platformParser = globalThis.DOMParser;
+    await expect(svgToVectorData(svg(body))).rejects.toThrow(svgUnreadableMessage);
+    expect(globalThis.DOMParser).toBe(platformParser);
+  });
+
+  it.each([
+    ['a use in an SVG without the SVG namespace', '<svg><defs><rect id="r" width="20" height="10"/></defs><use href="#r" x="10" y="10"/></svg>'],
+    ['a use inside a symbol', `${open}<defs><rect id="r" width="20" height="10"/><symbol id="s"><use xlink:href="#r"/></symbol></defs><use xlink:href="#s" x="10" y="10"/></svg>`],
+  ])('draws %s like any other reference', async (_, markup) => {
+    expect(JSON.parse(await svgToVectorData(file(markup)))).toEqual(await contoursOf(mark));
+  });
+
+  it.each([
+    ['path data that does not start with a move', '<path d="L10 10 20 20Z"/>'],
+    ['path data of only spaces', '<path d="  "/>'],
+    ['a polygon without points', '<polygon/>'],
+    ['a polyline of one number', '<polyline points="5"/>'],
+  ])('leaves out %s, which a browser does not draw', async (_, body) => {
+    expect(await contoursOf(body + mark)).toEqual(await contoursOf(mark));
   });
 });
 

@@ -1,6 +1,9 @@
-// SVG logos to outline data: the file is read once as XML, checked, stripped of what a browser never
-// shows, and handed to three.js's SVG loader, whose shapes give the contours.
+// SVG logos to outline data: the file's declarations are read first, then the text is parsed once
+// as XML, checked, stripped of what a browser never shows, measured, and the parsed document is
+// handed to three.js's SVG loader, whose shapes give the contours. Everything runs on the page's
+// own thread, so every step that could grow beyond a logo is bounded before it runs.
 import { SVGLoader } from 'three/examples/jsm/loaders/SVGLoader.js';
+import { readSvgDeclarations } from './svg-declarations';
 import { packVectorData, type OutlineContour, type VectorData } from './vector-data';
 
 export const svgNoFilledPathsMessage = 'This SVG has no filled paths. Convert strokes to outlines and try again.';
@@ -11,10 +14,26 @@ export const svgUnreadableMessage = 'This SVG file has an XML error and cannot b
 /** Limits far above any real logo; beyond them an SVG would stall the page and swell the design. */
 export const svgLimits = Object.freeze({
   fileBytes: 5 * 1024 * 1024,
+  /**
+   * Characters of the text with every entity reference and attribute default in place, and of the
+   * attribute values the loader reads with every `use` reference expanded.
+   */
+  characters: 5 * 1024 * 1024,
   /** Elements with every `use` reference expanded. */
   elements: 10_000,
   nesting: 256,
-  points: 100_000,
+  /** References to entities declared in the file. */
+  entityReferences: 100_000,
+  /**
+   * Outline points, counted from the shapes' data before they are built and again after; about as
+   * many as the outline text holds.
+   */
+  points: 50_000,
+  /**
+   * Subpaths of one path: building its shapes compares each subpath with every larger one, so the
+   * work grows with the subpaths of a path times the points of all of them.
+   */
+  pathSubpaths: 2_000,
   /** Characters of the outline data. */
   outlineText: 2_000_000,
 });
@@ -25,11 +44,26 @@ export const svgCurveDivisions = 10;
 const svgNamespace = 'http://www.w3.org/2000/svg';
 const xlinkNamespace = 'http://www.w3.org/1999/xlink';
 
-/** Content that is never drawn by itself; only `symbol` can be drawn, through a `use` reference. */
-const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern']);
+/**
+ * Content that is never drawn by itself; only `symbol` can be drawn, through a `use` reference.
+ * Gradients only paint, and the loader resolves each one's chain of references again for every
+ * gradient, so they go as well.
+ */
+const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern', 'linearGradient', 'radialGradient']);
 
-/** Parses the markup as an SVG document; an XML error refuses the file instead of cutting it short. */
+const ownMessages = new Set([svgNoFilledPathsMessage, svgTooLargeMessage, svgTooComplexMessage, svgUnreadableMessage]);
+
+/**
+ * Parses the markup as an SVG document; an XML error refuses the file instead of cutting it short.
+ * The declarations are read first, so that the parser never expands entities without a bound.
+ */
 export function parseSvgDocument(markup: string): XMLDocument {
+  const declarations = readSvgDeclarations(markup, {
+    characters: svgLimits.characters,
+    references: svgLimits.entityReferences,
+  });
+  if (declarations.kind === 'too-complex') throw new Error(svgTooComplexMessage);
+  if (declarations.kind === 'malformed') throw new Error(svgUnreadableMessage);
   const document = new DOMParser().parseFromString(markup, 'image/svg+xml');
   if (document.getElementsByTagNameNS('*', 'parsererror').length > 0) throw new Error(svgUnreadableMessage);
   return document;
@@ -63,11 +97,29 @@ function isDisplayNone(element: Element): boolean {
   return style !== null && /(?:^|;)\s*display\s*:\s*none\s*(?:!\s*important\s*)?(?:;|$)/i.test(style);
 }
 
+const coordinatePair = /[+-]?(?:\d+(?:\.\d+)?|\.\d+)(?:e[+-]?\d+)?(?:,|\s)[+-]?(?:\d+(?:\.\d+)?|\.\d+)/;
+
+/**
+ * Shapes whose data a browser cannot start drawing: path data that does not begin with a move, and
+ * point lists without one coordinate pair. The loader would fail on them instead of drawing nothing.
+ */
+function hasNothingToDraw(element: Element): boolean {
+  const name = element.localName;
+  if (name === 'path') {
+    const d = element.getAttribute('d');
+    if (d === null || d === '' || d === 'none') return false;
+    const start = d.trim()[0];
+    return start !== 'M' && start !== 'm';
+  }
+  if (name === 'polygon' || name === 'polyline') return !coordinatePair.test(element.getAttribute('points') ?? '');
+  return false;
+}
+
 /**
  * Removes what a browser leaves out of the picture: elements with `display: none` (a symbol's or a
- * defs' own display does not matter for its references), and clip paths, masks, markers and
- * patterns, which the loader would otherwise draw as shapes. Symbols outside `defs` move into one,
- * so that they are drawn only where a `use` refers to them.
+ * defs' own display does not matter for its references); clip paths, masks, markers and patterns,
+ * which the loader would otherwise draw as shapes; paint servers; shapes with nothing to draw.
+ * Symbols outside `defs` move into one, so that they are drawn only where a `use` refers to them.
  */
 export function removeInvisibleContent(document: XMLDocument): void {
   const root = document.documentElement;
@@ -75,7 +127,8 @@ export function removeInvisibleContent(document: XMLDocument): void {
   for (const element of allElements(root)) {
     if (element === root || !element.isConnected) continue;
     const name = element.localName;
-    if (neverDrawn.has(name) || (name !== 'symbol' && name !== 'defs' && isDisplayNone(element))) element.remove();
+    const hidden = name !== 'symbol' && name !== 'defs' && isDisplayNone(element);
+    if (neverDrawn.has(name) || hidden || hasNothingToDraw(element)) element.remove();
   }
   const symbols = allElements(root).filter((element) => element.localName === 'symbol' && !hasAncestor(element, 'defs'));
   if (symbols.length === 0) return;
@@ -88,47 +141,198 @@ function referenceOf(element: Element): string {
   return element.getAttributeNS(xlinkNamespace, 'href') || element.getAttribute('href') || '';
 }
 
+/** What the loader does for an element and everything it draws through it. */
+export interface SvgCounts {
+  /** Elements walked, every `use` expanded into what it refers to. */
+  elements: number;
+  /** Subpaths of the shapes drawn. */
+  subpaths: number;
+  /** Outline points those shapes give at most. */
+  points: number;
+  /** Characters of the attribute values read (and of style sheets). */
+  characters: number;
+}
+
+/** Points of one segment as the shapes' point extraction samples it. */
+const segmentPoints = { line: 1, curve: svgCurveDivisions, arc: 2 * svgCurveDivisions };
+/** Numbers taken by one segment of each path command, and how it is sampled. */
+const pathCommands: Record<string, [number, keyof typeof segmentPoints]> = {
+  M: [2, 'line'],
+  L: [2, 'line'],
+  H: [1, 'line'],
+  V: [1, 'line'],
+  C: [6, 'curve'],
+  S: [4, 'curve'],
+  Q: [4, 'curve'],
+  T: [2, 'curve'],
+  A: [7, 'arc'],
+};
+const pathCommandPattern = /[a-df-z][^a-df-z]*/gi;
+const numberPattern = /[+-]?(?:\d+\.?\d*|\.\d+)(?:e[+-]?\d+)?/gi;
+
+const countNumbers = (text: string) => {
+  let count = 0;
+  numberPattern.lastIndex = 0;
+  while (numberPattern.exec(text)) count += 1;
+  return count;
+};
+
 /**
- * Counts the elements the loader walks, every `use` expanded into what it refers to, and refuses
- * the document when the count, the nesting or a reference cycle exceeds what a logo can be.
+ * Subpaths and points of path data, read the way the loader reads it: a move starts a subpath, and
+ * so does a drawing command right after a close; each subpath may end on a repeat of its first
+ * point. Arc flags written without a space between them read as one number, so such arcs may be
+ * counted a little short.
  */
-export function checkSvgComplexity(document: XMLDocument): number {
-  const root = document.documentElement;
+export function countPathData(d: string): { subpaths: number; points: number } {
+  let subpaths = 0;
+  let points = 0;
+  let closed = false;
+  for (const [command] of d.matchAll(pathCommandPattern)) {
+    const type = command[0].toUpperCase();
+    if (type === 'Z') {
+      closed = subpaths > 0;
+      continue;
+    }
+    const known = pathCommands[type];
+    if (!known) continue;
+    const [arity, sampling] = known;
+    const segments = Math.ceil(countNumbers(command) / arity);
+    if (type === 'M') subpaths += 1;
+    else if (closed) subpaths += 1;
+    closed = false;
+    points += type === 'M' ? Math.max(1, segments) : segments * segmentPoints[sampling];
+  }
+  return { subpaths, points: points + subpaths };
+}
+
+/** Subpaths and points of one drawable element by itself. */
+function shapeCounts(element: Element): { subpaths: number; points: number } {
+  switch (element.localName) {
+    case 'path': {
+      const d = element.getAttribute('d');
+      return d ? countPathData(d) : { subpaths: 0, points: 0 };
+    }
+    case 'rect': {
+      const rounded = element.hasAttribute('rx') || element.hasAttribute('ry');
+      return { subpaths: 1, points: rounded ? 5 + 4 * segmentPoints.curve : 5 };
+    }
+    case 'circle':
+    case 'ellipse':
+      return { subpaths: 1, points: segmentPoints.arc + 1 };
+    case 'polygon':
+    case 'polyline':
+      return { subpaths: 1, points: Math.ceil(countNumbers(element.getAttribute('points') ?? '') / 2) + 1 };
+    case 'line':
+      return { subpaths: 1, points: 2 };
+    default:
+      return { subpaths: 0, points: 0 };
+  }
+}
+
+function ownCharacters(element: Element): number {
+  let characters = 0;
+  for (const attribute of Array.from(element.attributes)) characters += attribute.value.length;
+  if (element.localName === 'style') characters += element.textContent?.length ?? 0;
+  return characters;
+}
+
+/** The first element of each id, as `getElementById` finds it. */
+function elementsById(root: Element): Map<string, Element> {
   const byId = new Map<string, Element>();
   for (const element of allElements(root)) {
     const id = element.getAttribute('id');
     if (id !== null && !byId.has(id)) byId.set(id, element);
   }
-  const counted = new Map<Element, number>();
+  return byId;
+}
+
+/**
+ * Counts what the loader walks and builds, every `use` expanded into what it refers to, and refuses
+ * the document when a count, the nesting or a reference cycle exceeds what a logo can be. Nothing of
+ * the loader runs before this, so the counts bound its work.
+ */
+export function checkSvgComplexity(document: XMLDocument): SvgCounts {
+  const root = document.documentElement;
+  const byId = elementsById(root);
+  const counted = new Map<Element, SvgCounts>();
   const open = new Set<Element>();
-  const count = (element: Element, depth: number): number => {
+  const check = (counts: SvgCounts) => {
+    if (
+      counts.elements > svgLimits.elements ||
+      counts.points > svgLimits.points ||
+      counts.characters > svgLimits.characters
+    ) {
+      throw new Error(svgTooComplexMessage);
+    }
+  };
+  const add = (total: SvgCounts, part: SvgCounts) => {
+    total.elements += part.elements;
+    total.subpaths += part.subpaths;
+    total.points += part.points;
+    total.characters += part.characters;
+    check(total);
+  };
+  const count = (element: Element, depth: number): SvgCounts => {
     const known = counted.get(element);
     if (known !== undefined) return known;
     if (open.has(element) || depth > svgLimits.nesting) throw new Error(svgTooComplexMessage);
     open.add(element);
-    let total = 1;
+    const shape = shapeCounts(element);
+    if (shape.subpaths > svgLimits.pathSubpaths) throw new Error(svgTooComplexMessage);
+    const total: SvgCounts = { elements: 1, ...shape, characters: ownCharacters(element) };
+    check(total);
     if (element.localName === 'use') {
       const target = byId.get(referenceOf(element).slice(1));
-      if (target) total += count(target, depth + 1);
+      if (target) add(total, count(target, depth + 1));
     }
     const isDefs = element.localName === 'defs';
     for (const child of elementChildren(element)) {
       if (isDefs && child.localName !== 'style' && child.localName !== 'defs') continue;
-      total += count(child, depth + 1);
-      if (total > svgLimits.elements) throw new Error(svgTooComplexMessage);
+      add(total, count(child, depth + 1));
     }
     open.delete(element);
     counted.set(element, total);
     return total;
   };
-  const total = count(root, 0);
-  if (total > svgLimits.elements) throw new Error(svgTooComplexMessage);
-  return total;
+  return count(root, 0);
+}
+
+/**
+ * The loader finds the element a `use` refers to through the use's viewport element, which is
+ * missing outside the SVG namespace and is a symbol inside one; every `use` gets the document's
+ * own lookup instead, the first element of an id, as browsers resolve references.
+ */
+function resolveReferences(document: XMLDocument): void {
+  const byId = elementsById(document.documentElement);
+  const lookup = { getElementById: (id: string) => byId.get(id) ?? null };
+  for (const use of Array.from(document.getElementsByTagName('use'))) {
+    Object.defineProperty(use, 'viewportElement', { value: lookup, configurable: true });
+  }
+}
+
+/**
+ * Runs the loader on a document already parsed: its `parse` takes only text, which it hands to a
+ * `DOMParser`, so for that one synchronous call the parser gives back this document.
+ */
+function loadDocument(document: XMLDocument): ReturnType<SVGLoader['parse']> {
+  const scope = globalThis as { DOMParser: typeof DOMParser };
+  const platformParser = scope.DOMParser;
+  scope.DOMParser = class {
+    parseFromString() {
+      return document;
+    }
+  } as unknown as typeof DOMParser;
+  try {
+    return new SVGLoader().parse('');
+  } finally {
+    scope.DOMParser = platformParser;
+  }
 }
 
 /** Contours of every filled shape in document order, outline before holes, y turned to point up. */
-export function svgMarkupToContours(markup: string): OutlineContour[] {
-  const { paths } = new SVGLoader().parse(markup);
+export function svgDocumentToContours(document: XMLDocument): OutlineContour[] {
+  resolveReferences(document);
+  const { paths } = loadDocument(document);
   const contours: OutlineContour[] = [];
   let points = 0;
   const append = (source: readonly { x: number; y: number }[]) => {
@@ -149,15 +353,27 @@ export function svgMarkupToContours(markup: string): OutlineContour[] {
   return contours;
 }
 
-/** Outline data of an SVG logo in the bare form. */
-export async function svgToVectorData(file: Blob): Promise<VectorData> {
+async function readSvgFile(file: Blob): Promise<VectorData> {
   if (file.size > svgLimits.fileBytes) throw new Error(svgTooLargeMessage);
   const document = parseSvgDocument(await file.text());
   removeInvisibleContent(document);
   checkSvgComplexity(document);
-  const contours = svgMarkupToContours(new XMLSerializer().serializeToString(document));
+  const contours = svgDocumentToContours(document);
   if (!contours.some((contour) => contour.length >= 3)) throw new Error(svgNoFilledPathsMessage);
   const data = packVectorData(contours);
   if (data.length > svgLimits.outlineText) throw new Error(svgTooComplexMessage);
   return data;
+}
+
+/**
+ * Outline data of an SVG logo in the bare form. Whatever fails while the file is read ends as one of
+ * the logo sentences; a fault the loader meets in the file's data is an unreadable file.
+ */
+export async function svgToVectorData(file: Blob): Promise<VectorData> {
+  try {
+    return await readSvgFile(file);
+  } catch (error) {
+    if (error instanceof Error && ownMessages.has(error.message)) throw error;
+    throw new Error(svgUnreadableMessage);
+  }
 }

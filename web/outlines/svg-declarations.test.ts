@@ -3,8 +3,9 @@ import { readSvgDeclarations } from './svg-declarations';
 
 const root = '<svg xmlns="http://www.w3.org/2000/svg"><rect width="1" height="1"/></svg>';
 const withSubset = (subset: string, body = root) => `<?xml version="1.0"?>\n<!DOCTYPE svg [${subset}]>\n${body}`;
-const limit = 10_000;
-const verdict = (text: string) => readSvgDeclarations(text, limit).kind;
+const limits = { characters: 10_000, references: 1_000 };
+const limit = limits.characters;
+const verdict = (text: string) => readSvgDeclarations(text, limits).kind;
 
 describe('readSvgDeclarations', () => {
   it.each([
@@ -22,10 +23,10 @@ describe('readSvgDeclarations', () => {
 ]><svg xmlns="&ns_svg;" xmlns:xlink="&ns_xlink;"><rect style="&st0;" width="1" height="1"/></svg>`,
     ],
     ['element, attribute list and notation declarations', withSubset('<!ELEMENT svg ANY><!ATTLIST svg version CDATA "1.1" x CDATA #IMPLIED><!NOTATION png SYSTEM "image/png"><?pi x?><!-- note -->')],
-    ['an unused parameter entity with a literal value', withSubset('<!ENTITY % unused "<!ENTITY a \'b\'>">')],
+    ['an unused parameter entity with a literal value', withSubset('<!ENTITY % unused "CDATA">')],
     ['a character reference in an attribute default', withSubset('<!ATTLIST rect class CDATA "a&#38;b">')],
   ])('accepts %s', (_, text) => {
-    expect(readSvgDeclarations(text, limit)).toMatchObject({ kind: 'plain' });
+    expect(readSvgDeclarations(text, limits)).toMatchObject({ kind: 'plain' });
   });
 
   it.each([
@@ -41,6 +42,8 @@ describe('readSvgDeclarations', () => {
     ['a parameter entity in an entity value', withSubset('<!ENTITY % a "x"><!ENTITY b "%a;">')],
     ['a parameter entity inside a declaration', withSubset('<!ENTITY % t "CDATA"><!ATTLIST svg a %t; #IMPLIED>')],
     ['an attribute default that refers to an entity', withSubset('<!ENTITY a "x"><!ATTLIST rect class CDATA "&a;">')],
+    ['an entity that holds markup', withSubset('<!ENTITY a "<g><!-- x --></g>">')],
+    ['a character reference that builds markup', withSubset('<!ENTITY a "&#60;g/>">')],
   ])('refuses %s as too complex', (_, text) => {
     expect(verdict(text)).toBe('too-complex');
   });
@@ -63,18 +66,24 @@ describe('readSvgDeclarations', () => {
 
     it('counts every reference of a literal entity in place of its name', () => {
       const text = referenced(10);
-      expect(readSvgDeclarations(text, limit)).toEqual({ kind: 'plain', expandedLength: text.length + 10 * (100 - 5) });
+      expect(readSvgDeclarations(text, limits)).toEqual({ kind: 'plain', expandedLength: text.length + 10 * (100 - 5) });
     });
 
     it('counts character references in a value as the characters they stand for', () => {
       const text = withSubset('<!ENTITY e "a&#x1F600;&#65;">', '<svg a="&e;"/>');
       // "a", a surrogate pair and "A" replace the three characters of "&e;".
-      expect(readSvgDeclarations(text, limit)).toEqual({ kind: 'plain', expandedLength: text.length + 4 - 3 });
+      expect(readSvgDeclarations(text, limits)).toEqual({ kind: 'plain', expandedLength: text.length + 4 - 3 });
     });
 
-    it('counts attribute defaults once per element that receives them, also inside entities', () => {
-      const text = withSubset('<!ATTLIST g d CDATA "0123456789"><!ENTITY two "<g/><g/>">', '<svg><g/><g></g>&two;<gg/></svg>');
-      expect(readSvgDeclarations(text, limit)).toEqual({ kind: 'plain', expandedLength: text.length + 4 * 10 + 8 - 5 });
+    it('counts attribute defaults once per element that receives them', () => {
+      const text = withSubset('<!ATTLIST g d CDATA "0123456789">', '<svg><g/><g></g><gg/></svg>');
+      expect(readSvgDeclarations(text, limits)).toEqual({ kind: 'plain', expandedLength: text.length + 2 * 10 });
+    });
+
+    it('refuses more references to declared entities than the limit, however short they are', () => {
+      const text = (count: number) => withSubset('<!ENTITY e "x">', `<svg><title>${'&e;&amp;'.repeat(count)}</title></svg>`);
+      expect(verdict(text(limits.references))).toBe('plain');
+      expect(verdict(text(limits.references + 1))).toBe('too-complex');
     });
 
     it('refuses a set of entities that grows beyond the limit, however short the file', () => {

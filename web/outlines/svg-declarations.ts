@@ -8,10 +8,17 @@
 export type DeclarationVerdict =
   /** Nothing that can grow: `expandedLength` is the length of the text with every entity reference and attribute default in place. */
   | { kind: 'plain'; expandedLength: number }
-  /** Declarations that expand without a bound that can be read from the text, or beyond `limit`. */
+  /** Declarations that expand without a bound that can be read from the text, or beyond the limits. */
   | { kind: 'too-complex'; reason: string }
   /** A prolog no XML parser reads. */
   | { kind: 'malformed'; reason: string };
+
+export interface DeclarationLimits {
+  /** Characters of the text with every reference and default in place. */
+  characters: number;
+  /** References to declared entities. */
+  references: number;
+}
 
 class Refusal extends Error {
   constructor(
@@ -88,13 +95,15 @@ class Scanner {
 /**
  * An entity's replacement text. Character references are replaced when the entity is declared, so
  * one that yields "&" or "%" would make a reference out of the value: refused, as is any entity or
- * parameter entity reference.
+ * parameter entity reference. Markup is refused too: some engines take time that grows with the
+ * square of the elements and comments brought in by references.
  */
 function replacementText(value: string, entity: string): string {
   let text = '';
   for (let i = 0; i < value.length; i += 1) {
     const c = value[i];
     if (c === '%') throw tooComplex(`the value of ${entity} refers to a parameter entity`);
+    if (c === '<') throw tooComplex(`the value of ${entity} holds markup`);
     if (c !== '&') {
       text += c;
       continue;
@@ -103,6 +112,7 @@ function replacementText(value: string, entity: string): string {
     if (!match) throw tooComplex(`the value of ${entity} refers to another entity`);
     const code = match[1] !== undefined ? parseInt(match[1], 16) : parseInt(match[2], 10);
     if (code === 0x26 || code === 0x25) throw tooComplex(`the value of ${entity} builds a reference`);
+    if (code === 0x3c) throw tooComplex(`the value of ${entity} builds markup`);
     if (code > 0x10ffff) throw malformed(`a character reference out of range in ${entity}`);
     text += String.fromCodePoint(code);
     i += match[0].length - 1;
@@ -204,21 +214,25 @@ function defaultsIn(text: string, defaults: Map<string, number>): number {
 }
 
 /**
- * The length the text grows to once entity references and attribute defaults are in place. An
- * entity's replacement holds no references, so each reference adds its replacement once, together
- * with the defaults of the elements it brings.
+ * The length the text grows to once entity references and attribute defaults are in place, and the
+ * number of references to declared entities. A replacement holds neither references nor markup, so
+ * each reference adds its replacement once.
  */
-function expandedLength(text: string, from: number, subset: Subset): number {
+function expansion(text: string, from: number, subset: Subset): { length: number; references: number } {
   const body = text.slice(from);
   let length = text.length + defaultsIn(body, subset.defaults);
-  if (subset.entities.size === 0) return length;
+  let references = 0;
+  if (subset.entities.size === 0) return { length, references };
   const growth = new Map<string, number>();
-  for (const [name, replacement] of subset.entities) {
-    growth.set(name, replacement.length - (name.length + 2) + defaultsIn(replacement, subset.defaults));
-  }
+  for (const [name, replacement] of subset.entities) growth.set(name, replacement.length - (name.length + 2));
   // Undeclared names are the parser's XML error; the predefined ones do not grow.
-  for (const match of body.matchAll(referencePattern)) length += growth.get(match[1]) ?? 0;
-  return length;
+  for (const match of body.matchAll(referencePattern)) {
+    const grows = growth.get(match[1]);
+    if (grows === undefined) continue;
+    length += grows;
+    references += 1;
+  }
+  return { length, references };
 }
 
 /**
@@ -226,7 +240,7 @@ function expandedLength(text: string, from: number, subset: Subset): number {
  * document type declaration up to the root element. A prolog this reader cannot follow is an XML
  * error for every parser, so it is refused before a parser can act on anything in it.
  */
-export function readSvgDeclarations(text: string, limit: number): DeclarationVerdict {
+export function readSvgDeclarations(text: string, limits: DeclarationLimits): DeclarationVerdict {
   const scanner = new Scanner(text);
   try {
     scanner.take('\uFEFF');
@@ -255,8 +269,10 @@ export function readSvgDeclarations(text: string, limit: number): DeclarationVer
     if (!scanner.at('<') || !nameStart.test(text[scanner.position + 1] ?? '')) {
       throw malformed(`no root element at ${scanner.position}`);
     }
-    const length = expandedLength(text, scanner.position, subset);
-    if (length > limit) return { kind: 'too-complex', reason: `the text expands to ${length} characters` };
+    const { length, references } = expansion(text, scanner.position, subset);
+    if (length > limits.characters) return { kind: 'too-complex', reason: `the text expands to ${length} characters` };
+    // Each reference to a declared entity costs some engines about a microsecond or two.
+    if (references > limits.references) return { kind: 'too-complex', reason: `${references} entity references` };
     return { kind: 'plain', expandedLength: length };
   } catch (error) {
     if (error instanceof Refusal) return { kind: error.kind, reason: error.message };
