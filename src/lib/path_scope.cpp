@@ -86,6 +86,36 @@ std::string parentOf(const std::string& path) {
   return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// A path the system could not take as it stands: too long as a whole, or a name too long.
+bool tooLongForTheSystem(std::string_view path) {
+  if (path.size() >= PATH_MAX) return true;  // PATH_MAX counts the terminating NUL
+  for (std::string_view part : componentsOf(path)) {
+    if (part.size() > NAME_MAX) return true;
+  }
+  return false;
+}
+
+// Splits `location` (absolute, normalised, strictly below `folder`) into the folder part below
+// `folder` and the last name.
+WriteTarget targetBelow(const std::string& folder, const std::string& location, bool namesFolder) {
+  const std::size_t start = folder == "/" ? 1 : folder.size() + 1;
+  const std::string below = location.substr(start);
+  const auto slash = below.rfind('/');
+  WriteTarget target;
+  target.openPath = location + (namesFolder ? "/" : "");
+  target.scopeFolder = folder;
+  target.folderBelow = slash == std::string::npos ? std::string() : below.substr(0, slash);
+  target.name = slash == std::string::npos ? below : below.substr(slash + 1);
+  target.namesFolder = namesFolder;
+  return target;
+}
+
+bool isBelow(std::string_view folder, std::string_view location) {
+  if (folder.empty()) return false;
+  if (folder == "/") return location.size() > 1 && location.front() == '/';
+  return location.size() > folder.size() + 1 && location.starts_with(folder) && location[folder.size()] == '/';
+}
+
 }  // namespace
 
 std::optional<std::string> normalizeAbsolutePath(std::string_view path, bool* trailingSlash) {
@@ -202,40 +232,6 @@ bool FsScope::scopeAllows(std::string_view normalizedPath) const {
   };
   return !matchesAny(patterns_.deny) && matchesAny(patterns_.allow);
 }
-
-namespace {
-
-// A path the system could not take as it stands: too long as a whole, or a name too long.
-bool tooLongForTheSystem(std::string_view path) {
-  if (path.size() >= PATH_MAX) return true;  // PATH_MAX counts the terminating NUL
-  for (std::string_view part : componentsOf(path)) {
-    if (part.size() > NAME_MAX) return true;
-  }
-  return false;
-}
-
-// Splits `location` (absolute, normalised, strictly below `folder`) into the folder part below
-// `folder` and the last name.
-WriteTarget targetBelow(const std::string& folder, const std::string& location, bool namesFolder) {
-  const std::size_t start = folder == "/" ? 1 : folder.size() + 1;
-  const std::string below = location.substr(start);
-  const auto slash = below.rfind('/');
-  WriteTarget target;
-  target.openPath = location + (namesFolder ? "/" : "");
-  target.scopeFolder = folder;
-  target.folderBelow = slash == std::string::npos ? std::string() : below.substr(0, slash);
-  target.name = slash == std::string::npos ? below : below.substr(slash + 1);
-  target.namesFolder = namesFolder;
-  return target;
-}
-
-bool isBelow(std::string_view folder, std::string_view location) {
-  if (folder.empty()) return false;
-  if (folder == "/") return location.size() > 1 && location.front() == '/';
-  return location.size() > folder.size() + 1 && location.starts_with(folder) && location[folder.size()] == '/';
-}
-
-}  // namespace
 
 std::variant<WriteTarget, std::string> FsScope::checkWrite(std::string_view path) const {
   if (tooLongForTheSystem(path)) return forbiddenPathMessage(path);

@@ -33,33 +33,8 @@ fi
 FREE_BEFORE=$(stat -f -c %a "$HOME")  # compared on the tmpfs only: other programs share any other disk
 ENTRIES_BEFORE=$(ls -A "$HOME")
 
-cat >"$E2E_ROOT/scenario.js" <<'JS'
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const waitFor = async (what, find, seconds) => {
-  for (const end = performance.now() + seconds * 1000; performance.now() < end; await sleep(50)) {
-    const found = find();
-    if (found) return found;
-  }
-  throw new Error(`no ${what} within ${seconds}s`);
-};
-const text = (element) => element.textContent.replace(/\s+/g, ' ').trim();
-const button = (label, root = document) => [...root.querySelectorAll('button')].find((b) => text(b) === label);
-const shown = (label) => [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e) === label);
-const shownStarting = (start) =>
-  [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e).startsWith(start));
-
-(await waitFor('"Design new" button', () => button('Design new'), 20)).click();
-const card = await waitFor('Ping-pong card', () =>
-  [...document.querySelectorAll('button')].find((b) => [...b.querySelectorAll('strong')].some((s) => text(s) === 'Ping-pong')), 10);
-card.click();
-await waitFor('template notice', () => shown('Ping-pong template opened.'), 10);
-const quality = await waitFor('"Mesh quality" section', () => shown('Mesh quality')?.closest('section'), 10);
-button('Draft', quality).click();
-await waitFor('draft quality', () => button('Draft', quality).getAttribute('aria-pressed') === 'true', 5);
-const export3mf = await waitFor('enabled "3MF" button', () => {
-  const found = button('3MF');
-  return found && !found.disabled ? found : null;
-}, 120);
+cp "$(dirname "$0")/studio_steps.js" "$E2E_ROOT/scenario.js"
+cat >>"$E2E_ROOT/scenario.js" <<'JS'
 export3mf.click();
 const notice = await waitFor('failure notice', () => shownStarting('failed to ') || shown('3MF exported successfully.'), 60);
 const out = { notice: text(notice) };
@@ -68,35 +43,13 @@ out.buttonAfter = 'enabled';
 return out;
 JS
 
-dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
-
-# save_over <path>: types the path into the save dialog and answers the replace question with its
-# default button (Replace). Keys sent before the chooser has settled are lost, so the path is
-# typed again (ctrl+a first) until the dialog closes.
-save_over() {
-  local id tries=0 waited
-  id=$(wait_window '^Save$' 150)
-  sleep 0.5
-  while dialog_open "$id"; do
-    ((tries++ < 6)) || fail "the save dialog did not take the keys"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 5 "$1"
-    xdotool key --clearmodifiers Return
-    sleep 0.8
-    dialog_open "$id" && xdotool key --clearmodifiers Return  # the replace question has the focus
-    waited=0
-    while dialog_open "$id" && ((waited++ < 20)); do sleep 0.05; done
-  done
-}
-
 SECONDS=0
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
 WID=$(wait_window '^Brivel — Quellmar$' 30)
 wait_line '^E2E-LOADED ' 40
 # Only the host's own process is limited: the web engine's processes started with it are not.
 [[ $DISK == limit ]] && { prlimit --pid "$HOST_PID" --fsize=32768: || fail "cannot limit the host's file size"; }
-save_over "$TARGET"
+save_as "$TARGET" replace
 wait_line '^E2E-(RESULT|ERROR) ' 60
 grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
 R=$(result_json)

@@ -39,9 +39,6 @@ if (env.mode === 'accept') {
 return out;
 JS
 
-# dialog_open <id>: that dialog window is still shown (the next dialog is a window of its own).
-dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
-
 # answer_dialog <keys...>: the dialog takes keys only once its chooser has settled, so the keys
 # are sent again (type_path starts with ctrl+a, so nothing doubles) until that dialog closes.
 answer_dialog() {

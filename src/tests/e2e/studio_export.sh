@@ -9,36 +9,9 @@ HOST=$1 CLOSE_WINDOW=$2
 OUTSIDE="$E2E_ROOT/exports"
 TARGET="$OUTSIDE/ping-pong ball.3mf"
 mkdir -p "$OUTSIDE"
-cat >"$E2E_ROOT/scenario.js" <<'JS'
+cp "$(dirname "$0")/studio_steps.js" "$E2E_ROOT/scenario.js"
+cat >>"$E2E_ROOT/scenario.js" <<'JS'
 const out = {};
-const t0 = performance.now();
-const since = () => Math.round(performance.now() - t0);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const waitFor = async (what, find, seconds) => {
-  for (const end = performance.now() + seconds * 1000; performance.now() < end; await sleep(50)) {
-    const found = find();
-    if (found) return found;
-  }
-  throw new Error(`no ${what} within ${seconds}s (after ${since()} ms)`);
-};
-const text = (element) => element.textContent.replace(/\s+/g, ' ').trim();
-const button = (label, root = document) => [...root.querySelectorAll('button')].find((b) => text(b) === label);
-// The element that shows exactly this text by itself.
-const shown = (label) => [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e) === label);
-
-(await waitFor('"Design new" button', () => button('Design new'), 20)).click();
-const card = await waitFor('Ping-pong card', () =>
-  [...document.querySelectorAll('button')].find((b) => [...b.querySelectorAll('strong')].some((s) => text(s) === 'Ping-pong')), 10);
-card.click();
-await waitFor('template notice', () => shown('Ping-pong template opened.'), 10);
-const quality = await waitFor('"Mesh quality" section', () => shown('Mesh quality')?.closest('section'), 10);
-button('Draft', quality).click();
-await waitFor('draft quality', () => button('Draft', quality).getAttribute('aria-pressed') === 'true', 5);
-// A build has arrived once the export buttons are enabled.
-const export3mf = await waitFor('enabled "3MF" button', () => {
-  const found = button('3MF');
-  return found && !found.disabled ? found : null;
-}, 120);
 out.buildMs = since();
 out.quality = text(quality.querySelector('[aria-pressed="true"]'));
 export3mf.click();
@@ -48,26 +21,6 @@ out.notice = '3MF exported successfully.';
 out.buttonAfter = button('3MF').disabled ? 'disabled' : 'enabled';
 return out;
 JS
-
-# dialog_open <id>: that dialog window is still shown.
-dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
-
-# The dialog takes keys only once its chooser has settled, so the path is typed again (ctrl+a
-# first, so nothing doubles) until the dialog closes.
-save_as() {
-  local id tries=0 waited
-  id=$(wait_window '^Save$' 150)
-  sleep 0.5
-  while dialog_open "$id"; do
-    ((tries++ < 6)) || fail "the save dialog did not take the keys"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 5 "$1"
-    xdotool key --clearmodifiers Return
-    waited=0
-    while dialog_open "$id" && ((waited++ < 30)); do sleep 0.05; done
-  done
-}
 
 SECONDS=0
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
