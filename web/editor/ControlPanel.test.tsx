@@ -392,14 +392,15 @@ describe('Keychain', () => {
     expect(state.parameters.keychainEnabled).toBe(false);
   });
 
-  it('shows the hole within the loop while the record keeps its value', () => {
+  it('shows the hole the loop is built with while the record keeps its value', () => {
     const state = mount(design({ keychainEnabled: true, keychainOuterDiameter: 24, keychainHoleDiameter: 22 }));
     const loop = field('Loop diameter').querySelector('input[type="range"]');
     typeInto(loop, '10');
     expect(state.parameters.keychainOuterDiameter).toBe(10);
     expect(state.parameters.keychainHoleDiameter).toBe(22);
     const [, hole, , holeMax] = fields(section('Keychain')).find(([label]) => label === 'Hole diameter')!;
-    expect([hole, holeMax]).toEqual(['8', '8']);
+    // The loop is built with the 8.4 mm hole a 10 mm loop holds; the slider ends at 8.
+    expect([hole, holeMax]).toEqual(['8.4', '8']);
     expect(field('Hole diameter').querySelector<HTMLInputElement>('input[type="range"]')!.value).toBe('8');
     const [, , offsetMin, offsetMax] = fields(section('Keychain')).find(([label]) => label === 'Surface offset')!;
     expect([offsetMin, offsetMax]).toEqual(['-5.5', '0.2']);
@@ -408,7 +409,8 @@ describe('Keychain', () => {
   it.each([
     [6, 2.5, { holeMax: 4, shownHole: 2.5, offsetMin: -3.3 }],
     [24, 5, { holeMax: 22, shownHole: 5, offsetMin: -8 }],
-    [4, 3, { holeMax: 3, shownHole: 2, offsetMin: -2.2 }],
+    [4, 3, { holeMax: 3, shownHole: 3, offsetMin: -2.2 }], // a loop typed below 6 mm is built at 6
+    [10, 1, { holeMax: 8, shownHole: 2.5, offsetMin: -5.5 }],
   ])('bounds the loop %d / hole %d', (outer, hole, expected) => {
     const ranges = keychainRanges(outer, hole);
     expect(ranges).toMatchObject({ holeMax: expected.holeMax, shownHole: expected.shownHole });

@@ -339,11 +339,15 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
   );
 }
 
-/** The keychain sliders' bounds and shown hole value for the stored outer and hole diameters. */
+/**
+ * The keychain sliders' bounds and shown hole value for the stored outer and hole diameters. The hole
+ * shown is the one the loop is built with: at least 2.5 mm and leaving 0.8 mm of ring either side.
+ */
 export function keychainRanges(outer: number, hole: number) {
+  const builtOuter = Math.max(6, outer);
   return {
     holeMax: Math.max(3, outer - 2),
-    shownHole: Math.min(hole, outer - 2),
+    shownHole: Math.round(Math.max(2.5, Math.min(builtOuter - 1.6, hole)) * 1e6) / 1e6,
     offsetMin: -Math.min(8, 0.55 * outer),
     offsetMax: Math.max(0.2, ((outer - hole) / 2) * 0.32),
   };

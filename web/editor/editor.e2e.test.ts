@@ -202,7 +202,7 @@ describe('editor', () => {
     expect(await metric(page, 'Seams')).toBe('football');
   });
 
-  it('shows the keychain rows with the hole held inside the loop', async () => {
+  it('shows the keychain rows with the hole the loop is built with', async () => {
     await openTemplate(page, 'Full creativity');
     await options(section(page, 'Keychain')).filter({ hasText: 'Add loop' }).click();
     const labels = await page.locator('.keychain-controls input[type="range"]').evaluateAll((s) => s.map((e) => e.getAttribute('aria-label')));
@@ -210,7 +210,8 @@ describe('editor', () => {
     await page.getByRole('slider', { name: 'Loop diameter', exact: true }).fill('24');
     await page.getByRole('slider', { name: 'Hole diameter', exact: true }).fill('22');
     await page.getByRole('slider', { name: 'Loop diameter', exact: true }).fill('10');
-    expect(await readField(rangeField(page, 'Hole diameter'))).toMatchObject({ shown: '8', slider: '8', max: '8' });
+    // The 10 mm loop is built with an 8.4 mm hole, which the box shows; the slider ends at 8.
+    expect(await readField(rangeField(page, 'Hole diameter'))).toMatchObject({ shown: '8.4', slider: '8', max: '8' });
     expect(await readField(rangeField(page, 'Surface offset'))).toMatchObject({ min: '-5.5', max: '0.2' });
   });
 
