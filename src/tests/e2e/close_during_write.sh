@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Closing the window while writes are running lets them finish: every file the page asked for is
-# either absent (its request never reached the host) or complete, never cut short; exit status 0.
+# either absent (its request never reached the host) or complete, never cut short, and no
+# temporary file is left; exit status 0.
 # usage: close_during_write.sh <driver host> <close-window>
 source "$(dirname "$0")/lib.sh"
 HOST=$1 CLOSE_WINDOW=$2
@@ -21,15 +22,17 @@ JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
 WID=$(wait_window '^Brivel — Quellmar$')
 wait_line '^E2E-RESULT ' 40
-# Close as soon as the first write has begun.
+# Close as soon as the first write has begun: its bytes go to a temporary file beside the target first.
 waited=0
-until compgen -G "$HOME/part-*.bin" >/dev/null; do
+until compgen -G "$HOME/.part-*" >/dev/null || compgen -G "$HOME/part-*.bin" >/dev/null; do
   sleep 0.01
   ((waited++ < 1000)) || fail "no write began"
 done
 "$CLOSE_WINDOW" "$WID"
 wait_exit 30
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
+leftover=$(cd "$HOME" && compgen -G ".part-*" || true)
+[[ -z "$leftover" ]] || fail "temporary files left: $leftover"
 complete=0
 for file in "$HOME"/part-*.bin; do
   [[ $(stat -c %s "$file") == "$SIZE" ]] || fail "$(basename "$file") was cut short at $(stat -c %s "$file") bytes"
