@@ -16,10 +16,12 @@ const fakes = vi.hoisted(() => ({
   picture: 'data:image/webp;base64,TkVX' as string | null,
   panel: null as ControlPanelProps | null,
   exportMesh: null as unknown as ReturnType<typeof vi.fn>,
+  stageBall: undefined as unknown,
 }));
 
 vi.mock('./editor/Stage', () => ({
-  Stage({ viewportRef }: StageProps) {
+  Stage({ viewportRef, status }: StageProps) {
+    fakes.stageBall = status.ball;
     useImperativeHandle(viewportRef, () => ({ captureThumbnail: () => fakes.picture }), []);
     return <section className="stage" />;
   },
@@ -301,6 +303,39 @@ describe('notices', () => {
   });
 });
 
+describe('another design opened', () => {
+  const figure = (label: string) =>
+    all('.metrics-panel .metric-row').find((row) => row.querySelector('span')!.textContent === label)!.querySelector('strong')!
+      .textContent;
+
+  it('shows neither the mesh nor the figures of the design before until its own first result', () => {
+    start([project('a', 'First'), project('b', 'Second', 'tennis')]);
+    click(button('Open First'));
+    advance(320);
+    latestWorker().succeed();
+    expect(fakes.stageBall).not.toBeNull();
+    expect(figure('Bounding size')).toBe('1 × 1 × 1');
+    click(button('Projects', q('.project-actions')!));
+
+    click(button('Open Second'));
+    expect(fakes.stageBall).toBeNull();
+    expect(figure('Bounding size')).toBe('—');
+    expect(all<HTMLButtonElement>('.export-actions button').map((b) => b.disabled)).toEqual([true, true]);
+    // Saved before its build: no picture of the other design.
+    click(button('Save'));
+    expect(JSON.parse(localStorage.getItem('brivel.projects.v2')!).find((p: ProjectRecord) => p.id === 'b').thumbnail).toBeUndefined();
+    advance(320);
+    latestWorker().fail('Refused.');
+    expect(fakes.stageBall).toBeNull();
+    expect(figure('Bounding size')).toBe('—');
+    act(() => fakes.panel!.onUpdate('diameter', 50));
+    advance(320);
+    latestWorker().succeed();
+    expect(fakes.stageBall).not.toBeNull();
+    expect(figure('Bounding size')).toBe('1 × 1 × 1');
+  });
+});
+
 describe('saving', () => {
   it('asks for a name on the first save, then saves at once; the title button always asks', () => {
     start();
@@ -458,12 +493,15 @@ describe('exporting', () => {
     ['a thrown text', () => Promise.reject('plugin:fs|write_file not allowed'), 'plugin:fs|write_file not allowed'],
     ['a thrown value without a message', () => Promise.reject({ code: 13 }), '[object Object]'],
   ])('ends %s with its notice and the buttons enabled again', async (_, outcome, notice) => {
+    const role = notice === null ? null : notice.endsWith('successfully.') ? 'status' : 'alert';
     fakes.exportMesh.mockImplementation(outcome);
     start();
     editTemplate('Golf');
     advance(3500);
     await exportAs('STL');
     expect(toast()).toBe(notice);
+    // A failure is announced at once, a success politely.
+    expect(q('.toast')?.parentElement?.getAttribute('role') ?? null).toBe(role);
     expect(all<HTMLButtonElement>('.export-actions button').map((b) => b.disabled)).toEqual([false, false]);
     expect(fakes.exportMesh).toHaveBeenCalledWith(expect.objectContaining({ stats: expect.anything() }), 'stl', 'ball');
   });
