@@ -226,10 +226,12 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
     expect(await contoursOf(`<path d="${squares(svgLimits.pathSubpaths)}"/>`)).toHaveLength(svgLimits.pathSubpaths);
   });
 
-  it('refuses entities that refer to each other before the text is parsed', async () => {
+  it.each([
+    ['entities that refer to each other', `<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;">]>${open}<title>&b;</title><rect width="1" height="1"/></svg>`],
+    ['more start tags than the limit, though nothing draws them', `${open}<defs>${'<g/>'.repeat(svgLimits.tags)}</defs><rect width="1" height="1"/></svg>`],
+  ])('refuses %s before the text is parsed', async (_, markup) => {
     const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
-    const nested = file(`<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;">]>${open}<title>&b;</title><rect width="1" height="1"/></svg>`);
-    await expect(svgToVectorData(nested)).rejects.toThrow(svgTooComplexMessage);
+    await expect(svgToVectorData(file(markup))).rejects.toThrow(svgTooComplexMessage);
     expect(parse).not.toHaveBeenCalled();
   });
 

@@ -19,6 +19,11 @@ export const svgLimits = Object.freeze({
    * attribute values the loader reads with every `use` reference expanded.
    */
   characters: 5 * 1024 * 1024,
+  /**
+   * Start tags in the text, drawn or not: parsing and preparing the document take time with every
+   * element, even one that nothing draws.
+   */
+  tags: 50_000,
   /** Elements with every `use` reference expanded. */
   elements: 10_000,
   nesting: 256,
@@ -53,11 +58,22 @@ const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern', 'linearGrad
 
 const ownMessages = new Set([svgNoFilledPathsMessage, svgTooLargeMessage, svgTooComplexMessage, svgUnreadableMessage]);
 
+const startTagPattern = /<[A-Za-z_:\u00C0-\uFFFF]/g;
+
+/** Start tags of a text, and anything in comments that looks like one. */
+function countStartTags(markup: string): number {
+  let count = 0;
+  startTagPattern.lastIndex = 0;
+  while (startTagPattern.exec(markup)) count += 1;
+  return count;
+}
+
 /**
  * Parses the markup as an SVG document; an XML error refuses the file instead of cutting it short.
  * The declarations are read first, so that the parser never expands entities without a bound.
  */
 export function parseSvgDocument(markup: string): XMLDocument {
+  if (countStartTags(markup) > svgLimits.tags) throw new Error(svgTooComplexMessage);
   const declarations = readSvgDeclarations(markup, {
     characters: svgLimits.characters,
     references: svgLimits.entityReferences,
@@ -205,9 +221,12 @@ export function countPathData(d: string): { subpaths: number; points: number } {
   return { subpaths, points: points + subpaths };
 }
 
-/** Subpaths and points of one drawable element by itself. */
+/**
+ * Subpaths and points of one drawable element by itself. The counts go by the qualified name, as
+ * the loader does: a prefixed element is none of its shapes, and a prefixed `defs` hides nothing.
+ */
 function shapeCounts(element: Element): { subpaths: number; points: number } {
-  switch (element.localName) {
+  switch (element.nodeName) {
     case 'path': {
       const d = element.getAttribute('d');
       return d ? countPathData(d) : { subpaths: 0, points: 0 };
@@ -232,7 +251,7 @@ function shapeCounts(element: Element): { subpaths: number; points: number } {
 function ownCharacters(element: Element): number {
   let characters = 0;
   for (const attribute of Array.from(element.attributes)) characters += attribute.value.length;
-  if (element.localName === 'style') characters += element.textContent?.length ?? 0;
+  if (element.nodeName === 'style') characters += element.textContent?.length ?? 0;
   return characters;
 }
 
@@ -281,13 +300,13 @@ export function checkSvgComplexity(document: XMLDocument): SvgCounts {
     if (shape.subpaths > svgLimits.pathSubpaths) throw new Error(svgTooComplexMessage);
     const total: SvgCounts = { elements: 1, ...shape, characters: ownCharacters(element) };
     check(total);
-    if (element.localName === 'use') {
+    if (element.nodeName === 'use') {
       const target = byId.get(referenceOf(element).slice(1));
       if (target) add(total, count(target, depth + 1));
     }
-    const isDefs = element.localName === 'defs';
+    const isDefs = element.nodeName === 'defs';
     for (const child of elementChildren(element)) {
-      if (isDefs && child.localName !== 'style' && child.localName !== 'defs') continue;
+      if (isDefs && child.nodeName !== 'style' && child.nodeName !== 'defs') continue;
       add(total, count(child, depth + 1));
     }
     open.delete(element);
