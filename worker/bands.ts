@@ -6,6 +6,7 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
+import { sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
@@ -311,30 +312,159 @@ type SeamKeys = Pick<
   | 'baseballStitchThickness'
 >;
 
-/** Where the seam band of a design lies, and whether it is added (raised, or any lattice seam) or cut in. */
+/** How much wall a groove leaves at least over the inner surface of a hollow body (mm). */
+export const grooveFloorWall = 0.4;
+
+/**
+ * How far a directly built junction mesh lets its bottom faces sag below
+ * the inner radius, as a share of the band's height (the bound the rib
+ * mesh holds itself to).
+ */
+const junctionMeshSag = 0.02;
+
+/**
+ * The largest angle between consecutive samples along either side of a
+ * ring band of side offset c, where the samples of a curving loop lie
+ * farthest apart.
+ */
+function ringBandSideStep(loops: readonly (readonly Vec3[])[], c: number): number {
+  let largest = 0;
+  for (const loop of loops) {
+    const n = loop.length;
+    const side = (i: number, sigma: number): Vec3 => {
+      const p = normalizeVector(loop[i]);
+      const d = normalizeVector(crossProduct(p, normalizeVector(subtractVectors(loop[(i + 1) % n], loop[(i + n - 1) % n]))));
+      return normalizeVector([p[0] + sigma * c * d[0], p[1] + sigma * c * d[1], p[2] + sigma * c * d[2]]);
+    };
+    for (const sigma of [-1, 0, 1]) {
+      let previous = side(n - 1, sigma);
+      for (let i = 0; i < n; i++) {
+        const current = side(i, sigma);
+        largest = Math.max(largest, Math.acos(Math.min(1, Math.max(-1, dotProduct(previous, current)))));
+        previous = current;
+      }
+    }
+  }
+  return largest;
+}
+
+/**
+ * The groove band's lowest point, for a band whose nominal inner radius
+ * is ri, as a lower bound. A ring band is unclipped: its bottom faces are
+ * chords across the band (in 8 steps when rounded) and along it between
+ * samples, which lie deeper than ri at their middle, a wide flat groove
+ * by about w²/8ri. A band along a network with junctions or ends is cut
+ * by the kernel's faceted sphere of radius ri, whose faces lie up to
+ * `facetDip` of ri inside it, or, flat, may be built as one mesh whose
+ * bottom faces sag a little.
+ */
+function grooveBottom(
+  loops: Vec3[][] | null,
+  ri: number,
+  ro: number,
+  width: number,
+  rounded: boolean,
+  facetDip: number,
+  segments: number,
+): number {
+  const c = width / Math.max(1, ri + ro);
+  if (loops) return ri * Math.cos(Math.hypot(c / (rounded ? 8 : 1), ringBandSideStep(loops, c) / 2));
+  const clipped = ri * (1 - facetDip);
+  if (rounded) return clipped;
+  return Math.min(clipped, ri - junctionMeshSag * (ro - ri), ri * Math.cos(Math.hypot(c, flatBandStep(segments) / 2)));
+}
+
+/** What holds a groove off the inner surface of a hollow body. */
+export interface GrooveHold {
+  /** Radius of the body's inner surface. */
+  innerRadius: number;
+  /** The seam network the groove follows. */
+  network: SphereNetwork;
+  /** How far the kernel's clipping spheres fall inside their radius between vertices, as a share of it. */
+  facetDip: number;
+}
+
+/**
+ * Where the seam band of a design lies, and whether it is added (raised,
+ * or any lattice seam) or cut in.
+ *
+ * A groove into a hollow body (`hold` given) stops short of the body's
+ * inner surface: its lowest point, the middle of a wide flat groove's
+ * chords included, stays `grooveFloorWall` above it, and the groove is
+ * made shallower where it would reach deeper. A lattice band lies at
+ * least as high as the struts' centre line, so an inset deeper than half a
+ * strut still crosses every strut it meets instead of running beneath
+ * them.
+ */
 export function seamBandRadii(
   parameters: SeamKeys,
   baseRadius: number,
   ballRadius: number,
   lattice: boolean,
+  hold?: GrooveHold,
 ): { inner: number; outer: number; added: boolean } {
   const raised = parameters.seamOperation === 'raised';
   if (lattice || raised) {
-    const top = raised ? ballRadius : ballRadius - parameters.seamDepth;
+    const top = raised ? ballRadius : Math.max(ballRadius - parameters.seamDepth, baseRadius);
     const depth = lattice
       ? Math.max(1.35 * parameters.featureWidth, parameters.seamDepth + 0.8)
       : Math.max(0.72 * parameters.wallThickness, 0.55);
     const bottom = Math.min(baseRadius - depth, top - Math.max(0.65, parameters.seamDepth + 0.35));
     return { inner: bottom, outer: top, added: true };
   }
-  return { inner: Math.max(0.1, baseRadius - parameters.seamDepth), outer: baseRadius + 0.45, added: false };
+  const outer = baseRadius + 0.45;
+  let inner = Math.max(0.1, baseRadius - parameters.seamDepth);
+  if (hold) {
+    const least = hold.innerRadius + grooveFloorWall;
+    const segments = sphereSegments(parameters.quality);
+    const loops = closedLoops(hold.network);
+    const rounded = parameters.seamProfile === 'rounded';
+    const bottom = (ri: number) =>
+      grooveBottom(loops, ri, Math.max(ri + 0.2, outer), parameters.seamWidth, rounded, hold.facetDip, segments);
+    if (bottom(inner) < least) {
+      // The bottom rises with ri: find the lowest ri whose bottom clears the wall.
+      let low = inner;
+      let high = Math.max(inner, least);
+      while (bottom(high) < least) high += Math.max(0.1, high - low);
+      for (let k = 0; k < 40; k++) {
+        const middle = (low + high) / 2;
+        if (bottom(middle) < least) low = middle;
+        else high = middle;
+      }
+      inner = high;
+    }
+  }
+  return { inner, outer, added: false };
+}
+
+function grooveHold(
+  kernel: MeshKernel,
+  parameters: Pick<DesignParameters, 'quality'>,
+  network: SphereNetwork,
+  hollowInner: number | undefined,
+): GrooveHold | undefined {
+  if (hollowInner === undefined) return undefined;
+  return { innerRadius: hollowInner, network, facetDip: sphereFacetDip(kernel, sphereSegments(parameters.quality)) };
+}
+
+/**
+ * The floor of the design's groove into a body of the base radius: where
+ * band markings on grooved seams sit. `hollowInner` as for `applySeams`.
+ * Null when the design cuts no groove.
+ */
+export function grooveFloor(kernel: MeshKernel, parameters: SeamKeys, baseRadius: number, ballRadius: number, hollowInner?: number): number | null {
+  if (parameters.seamOperation === 'raised') return null;
+  const network = seamNetwork(parameters);
+  if (!network) return null;
+  return seamBandRadii(parameters, baseRadius, ballRadius, false, grooveHold(kernel, parameters, network, hollowInner)).inner;
 }
 
 /**
  * The design's seams applied to the ball: the band added as a raised rib
  * (with stitches or laces) or, outside lattice mode, cut in as a groove;
  * tagged as detail. Takes the solid over; returns it untouched when the
- * design has no seam curves.
+ * design has no seam curves. `hollowInner`, the radius of a hollow body's
+ * inner surface, keeps a groove from cutting through its wall.
  */
 export function applySeams(
   kernel: MeshKernel,
@@ -344,13 +474,15 @@ export function applySeams(
   ballRadius: number,
   registry: MaterialRegistry,
   lattice = false,
+  hollowInner?: number,
 ): Manifold {
   const network = seamNetwork(parameters);
   if (!network) return solid;
   const segments = sphereSegments(parameters.quality);
   const rounded = parameters.seamProfile === 'rounded';
   const raised = parameters.seamOperation === 'raised';
-  const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice);
+  const hold = lattice ? undefined : grooveHold(kernel, parameters, network, hollowInner);
+  const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice, hold);
   return withSolids((scope) => {
     scope.track(solid);
     let band = scope.track(buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded));

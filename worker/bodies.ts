@@ -150,7 +150,7 @@ export function buildPerforations(
   bodyR: number,
   construction: PerforationConstruction = 'mesh',
 ): Manifold {
-  const length = 2 * parameters.wallThickness + 2;
+  const length = process.env.CUTLEN ? parameters.wallThickness + 2 * Number(process.env.CUTLEN) : 2 * parameters.wallThickness + 2;
   const middle = bodyR - parameters.wallThickness / 2;
   const innerRadius = parameters.featureWidth / 2;
   const outerRadius = parameters.pattern === 'spikes' ? Math.max(0.15, 0.12 * parameters.featureWidth) : innerRadius;
@@ -407,5 +407,37 @@ export function applySurfacePattern(
       cells ? buildReliefCells(kernel, parameters, bodyR, R) : buildDotsOrSpikes(kernel, parameters, bodyR, R),
     );
     return isRaised(parameters) ? solid.add(relief) : solid.subtract(relief);
+  });
+}
+
+/** Smallest distance of the solid's vertices from the centre. */
+function leastVertexRadius(solid: Manifold): number {
+  const { vertProperties: p, numProp: k } = solid.getMesh();
+  let least = Infinity;
+  for (let i = 0; i + 2 < p.length; i += k) least = Math.min(least, Math.hypot(p[i], p[i + 1], p[i + 2]));
+  return least;
+}
+
+/**
+ * The solid without the relief pieces that grooves cut off the body: parts
+ * that lie wholly outside the body's sphere of radius bodyR, such as the
+ * tips of dots or cells standing over a seam groove. They would be lost
+ * when the mesh is finished, and would first count towards the ball's
+ * size. Every other part, cavities included, is kept. The solid is taken
+ * over.
+ */
+export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, bodyR: number): Manifold {
+  return withSolids((scope) => {
+    scope.track(solid);
+    const parts = scope.trackAll(solid.decompose());
+    if (parts.length < 2) return scope.keep(solid);
+    const volumes = parts.map((part) => part.volume());
+    let largest = 0;
+    for (let i = 1; i < parts.length; i++) if (volumes[i] > volumes[largest]) largest = i;
+    const loose = parts.map((part, i) => i !== largest && volumes[i] > 0 && leastVertexRadius(part) > bodyR);
+    if (!loose.includes(true)) return scope.keep(solid);
+    // A cavity is an inside-out part that composing would lose: the solid is cut down to its other parts instead.
+    const kept = scope.track(kernel.Manifold.compose(parts.filter((_, i) => volumes[i] > 0 && !loose[i])));
+    return solid.intersect(kept);
   });
 }

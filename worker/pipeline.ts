@@ -7,8 +7,9 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
-import { applySeams } from './bands';
-import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations } from './bodies';
+import { featureWidthLabel } from '../web/model/rules';
+import { applySeams, grooveFloor } from './bands';
+import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations, dropLooseReliefs } from './bodies';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
@@ -29,6 +30,57 @@ import { buildStand } from './stand';
 
 export const noPrintableBodyMessage = 'Feature height and wall thickness leave no printable body.';
 export const latticePatternMessage = 'Lattice mode requires a triangle or hexagon pattern.';
+
+/** The sentence for a size that has to be positive, named as the editor labels it. */
+export function notPositiveMessage(label: string, unit = ' mm'): string {
+  return `${label} must be greater than 0${unit}.`;
+}
+
+/**
+ * The first size the build would use that is not greater than zero (a
+ * number typed into a box, or a stored value, reaches the worker as it
+ * is), as the sentence that names it; null when every size is usable.
+ * Only the sizes this design's build reads are checked. Sizes the
+ * building steps bound themselves (keychain loop, stitches, markings)
+ * are left to them, and so is the stand's clearance, which may be 0.
+ */
+export function sizeProblem(parameters: DesignParameters): string | null {
+  const sizes: [string, number, string?][] = [];
+  if (parameters.designKind === 'stand') {
+    sizes.push(
+      ['Ball diameter', parameters.standBallDiameter],
+      ['Socket depth', parameters.standSocketDepth],
+      [parameters.standBaseShape === 'square' || parameters.standBaseShape === 'octagon' ? 'Base width' : 'Base diameter', parameters.standBaseSize],
+      ['Base height', parameters.standHeight],
+    );
+    if (typeof parameters.standText === 'string' && parameters.standText.trim() !== '') {
+      sizes.push(
+        ['Text size', parameters.standTextSize],
+        [parameters.standTextOperation === 'raised' ? 'Relief height' : 'Engraving depth', parameters.standTextDepth],
+      );
+    }
+  } else {
+    const rugby = parameters.shape === 'rugby';
+    sizes.push([rugby ? 'Length' : 'Diameter', parameters.diameter]);
+    if (rugby) sizes.push(['Length ratio', parameters.rugbyAspectRatio, '']);
+    if (parameters.mode === 'shell' || parameters.mode === 'perforated') sizes.push(['Wall thickness', parameters.wallThickness]);
+    if (parameters.mode === 'lattice' || parameters.pattern !== 'none') {
+      sizes.push([featureWidthLabel(parameters), parameters.featureWidth]);
+    }
+    if (parameters.pattern !== 'none' && (parameters.mode === 'solid' || parameters.mode === 'shell')) {
+      sizes.push([parameters.effect === 'raised' ? 'Relief height' : 'Groove depth', parameters.featureHeight]);
+    }
+    if (parameters.seamPattern !== 'none') {
+      sizes.push(
+        ['Band thickness', parameters.seamWidth],
+        [parameters.seamOperation === 'raised' ? 'Band height' : 'Band depth', parameters.seamDepth],
+      );
+    }
+  }
+  // Not-a-number and values of the wrong type fail the test as well.
+  const problem = sizes.find(([, value]) => !(value > 0));
+  return problem ? notPositiveMessage(problem[0], problem[2]) : null;
+}
 
 /** Radii of one ball build, in millimetres. */
 export interface BallRadii {
@@ -61,11 +113,12 @@ export function ballRadii(parameters: RadiiKeys): BallRadii {
   const lattice = parameters.mode === 'lattice';
   const strut = parameters.featureWidth / 2;
   const network = outer - strut - (raisedSeams ? parameters.seamDepth : 0);
+  // A lattice band lies no lower than the struts' centre line (see seamBandRadii).
   const band =
     parameters.seamOperation === 'raised'
       ? outer
       : lattice
-        ? outer - parameters.seamDepth
+        ? Math.max(outer - parameters.seamDepth, network)
         : body - parameters.seamDepth;
   return { outer, relief, seam, body, strut, network, band };
 }
@@ -114,6 +167,8 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
   };
   const finishTimer = timer && ((stage: string, ms: number) => timer(`finish ${stage}`, ms));
   const registry = new MaterialRegistry();
+  const problem = sizeProblem(parameters);
+  if (problem) throw new Error(problem);
 
   if (parameters.designKind === 'stand') {
     const stand = lap('stand', buildStand(kernel, parameters, registry));
@@ -168,12 +223,22 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
       solid = lap('pattern', applySurfacePattern(kernel, solid, parameters, radii.body, radii.outer));
     }
     solid = lap('tag', tagMaterial(solid, registry, 'body'));
+    const hollowInner = parameters.mode === 'solid' ? undefined : radii.body - parameters.wallThickness;
+    let bandRadius = radii.band;
     // A football shell is built of the seam network itself and gets no second set of bands.
-    if (!footballShell) solid = lap('seams', applySeams(kernel, solid, parameters, radii.body, radii.outer, registry, false));
+    if (!footballShell) {
+      const seamed = applySeams(kernel, solid, parameters, radii.body, radii.outer, registry, false, hollowInner);
+      // Grooves across a raised relief can cut pieces of it off the body; they go before the ball is sized.
+      const cutsRelief = radii.relief > 0 && hasSeams && parameters.seamOperation !== 'raised';
+      solid = lap('seams', cutsRelief ? dropLooseReliefs(kernel, seamed, radii.body) : seamed);
+      // A groove held off a hollow body's inner surface is shallower: its markings sit on its floor.
+      const floor = hollowInner === undefined ? null : grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);
+      if (floor !== null) bandRadius = Math.max(bandRadius, floor);
+    }
     solid = lap(
       'markings',
       hasSeams
-        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry, lost)
+        ? applyMarkingsWithSeams(kernel, solid, parameters, bandRadius, radii.outer, registry, lost)
         : applyMarkingsWithoutSeams(kernel, solid, parameters, radii.outer, registry, lost),
     );
   }
