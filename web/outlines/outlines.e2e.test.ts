@@ -251,3 +251,60 @@ describe('svgToVectorData with the browser\u2019s XML parser', () => {
     ]);
   });
 });
+
+describe('hostile SVG files while the page keeps running', () => {
+  const tooComplex = 'This SVG is too complex for a logo. Simplify it and try again.';
+  const unreadable = 'This SVG file has an XML error and cannot be read.';
+  const open = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 100 100">';
+  const mark = '<rect x="10" y="10" width="20" height="10"/>';
+  const squares = (count: number) =>
+    Array.from({ length: count }, (_, i) => `M${(i % 200) * 3} ${Math.floor(i / 200) * 3}h1v1h-1z`).join('');
+  const chain = (levels: number, fan: number) => {
+    let declarations = '<!ENTITY e0 "lol">';
+    for (let level = 1; level <= levels; level += 1) declarations += `<!ENTITY e${level} "${`&e${level - 1};`.repeat(fan)}">`;
+    return `<?xml version="1.0"?><!DOCTYPE svg [${declarations}]>${open}<title>&e${levels};</title>${mark}</svg>`;
+  };
+
+  /** Prepares the text as an uploaded logo; `ticked` tells whether a page timer runs once it is answered. */
+  async function answer(text: string): Promise<{ answer: string; ticked: boolean }> {
+    return page.evaluate(async (markup) => {
+      let ticks = 0;
+      const timer = setInterval(() => (ticks += 1), 5);
+      try {
+        const answer = await window.outlines.svgToVectorData(new File([markup], 'logo.svg', { type: 'image/svg+xml' })).then(
+          (data) => data,
+          (error: Error) => error.message,
+        );
+        const before = ticks;
+        await new Promise((resolve) => setTimeout(resolve, 60));
+        return { answer, ticked: ticks > before };
+      } finally {
+        clearInterval(timer);
+      }
+    }, text);
+  }
+
+  it.each([
+    ['entities five levels deep in under 700 bytes', () => chain(5, 10), tooComplex],
+    ['the nine-level entity chain', () => chain(9, 10), tooComplex],
+    ['one 100 KB entity repeated 1,200 times', () => `<!DOCTYPE svg [<!ENTITY big "${'x'.repeat(100_000)}">]>${open}<title>${'&big;'.repeat(1200)}</title>${mark}</svg>`, tooComplex],
+    ['an entity full of markup repeated', () => `<!DOCTYPE svg [<!ENTITY c "${'<!-- padding -->'.repeat(6000)}">]>${open}${'&c;'.repeat(50)}${mark}</svg>`, tooComplex],
+    ['an external entity', () => `<!DOCTYPE svg [<!ENTITY x SYSTEM "/index.html">]>${open}<title>&x;</title>${mark}</svg>`, tooComplex],
+    ['one path of 200,000 subpaths', () => `${open}<path d="${squares(200_000)}"/></svg>`, tooComplex],
+    ['2,000 use copies of a 1,000-subpath path', () => `${open}<defs><path id="p" d="${squares(1000)}"/></defs>${'<use xlink:href="#p"/>'.repeat(2000)}</svg>`, tooComplex],
+    ['1,200,000 empty groups', () => `${open}${'<g/>'.repeat(1_200_000)}</svg>`, tooComplex],
+    ['a matrix of NaN', () => `${open}<g transform="matrix(NaN 0 0 1 0 0)">${mark}</g></svg>`, unreadable],
+  ])('%s: answered with its sentence', async (_, make, expected) => {
+    expect(await answer(make())).toEqual({ answer: expected, ticked: true });
+  });
+
+  it.each([
+    ['a chain of 20,000 gradients', `${open}<defs><linearGradient id="g0"/>${Array.from({ length: 20_000 }, (_, i) => `<linearGradient id="g${i + 1}" xlink:href="#g${i}"/>`).join('')}</defs>${mark}</svg>`],
+    ['namespaces and a style held in literal entities', `<!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY st0 "fill:#000">]><svg xmlns="&ns_svg;" viewBox="0 0 100 100"><rect style="&st0;" x="10" y="10" width="20" height="10"/></svg>`],
+    ['a use without the SVG namespace', `<svg><defs><rect id="r" width="20" height="10"/></defs><use href="#r" x="10" y="10"/></svg>`],
+  ])('%s: drawn as the plain mark', async (_, markup) => {
+    const plain = await answer(`${open}${mark}</svg>`);
+    expect(await answer(markup)).toEqual(plain);
+    expect(JSON.parse(plain.answer)).toHaveLength(1);
+  });
+});
