@@ -163,12 +163,10 @@ export function App() {
   }, [notice]);
 
   // A view that replaces the one holding the focus takes it on its first control.
-  const firstView = useRef(true);
+  const shownView = useRef(view);
   useLayoutEffect(() => {
-    if (firstView.current) {
-      firstView.current = false;
-      return;
-    }
+    if (shownView.current === view) return;
+    shownView.current = view;
     const shell = shellRef.current;
     if (shell && focusIsLost()) landingControl(shell, view, latest.current.currentProjectId)?.focus();
   }, [view]);

@@ -248,6 +248,8 @@ describe('studio flows', () => {
     expect(download.suggestedFilename()).toBe(fileName);
     await expectNotice(page, notice);
     expect(await page.locator('.export-actions button:disabled').count()).toBe(0);
+    // Disabled while it ran, the button pressed has the focus again.
+    expect(await page.getByRole('button', { name: button, exact: true }).evaluate((b) => b === document.activeElement)).toBe(true);
     const bytes = await readFile((await download.path())!);
     if (format === 'stl') {
       const triangles = bytes.readUInt32LE(80);
