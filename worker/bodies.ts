@@ -150,7 +150,7 @@ export function buildPerforations(
   bodyR: number,
   construction: PerforationConstruction = 'mesh',
 ): Manifold {
-  const length = process.env.CUTLEN ? parameters.wallThickness + 2 * Number(process.env.CUTLEN) : 2 * parameters.wallThickness + 2;
+  const length = 2 * parameters.wallThickness + 2;
   const middle = bodyR - parameters.wallThickness / 2;
   const innerRadius = parameters.featureWidth / 2;
   const outerRadius = parameters.pattern === 'spikes' ? Math.max(0.15, 0.12 * parameters.featureWidth) : innerRadius;
