@@ -64,6 +64,8 @@ if(XVFB_RUN)
   # Each case runs a whole web engine (several processes): two cores' worth each.
   set_tests_properties(e2e.window e2e.page e2e.save_dialog_accept e2e.save_dialog_cancel e2e.storage e2e.drop_file
                        e2e.close_during_write e2e.setup_failure PROPERTIES TIMEOUT 90 PROCESSORS 2)
+  add_test(NAME e2e.logo_upload COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/logo_upload.sh" $<TARGET_FILE:brivel-driver-host>)
+  set_tests_properties(e2e.logo_upload PROPERTIES TIMEOUT 90 PROCESSORS 2)
 else()
   message(WARNING "xvfb-run not found: the end-to-end host tests are not run")
 endif()
