@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Settings } from 'lucide-react';
 import { Brand } from './Brand';
+import { focusIsLost, useFocusFallback } from './controls/focus-fallback';
 import { focusablesIn } from './controls/modal-focus';
 import { ConfirmDialog } from './ConfirmDialog';
 import { ControlPanel } from './editor/ControlPanel';
@@ -72,12 +73,6 @@ interface Notice {
   tone: NoticeTone;
 }
 
-/** Focus went nowhere: its element left the page (a view or card gone) or was disabled. */
-function focusIsLost(): boolean {
-  const active = document.activeElement;
-  return !active || active === document.body || !active.isConnected;
-}
-
 /** Where the keyboard lands when a view comes up and the control that led there is gone. */
 function landingControl(shell: HTMLElement, view: StudioView, currentProjectId: string | null): HTMLElement | null {
   const first = (selector: string) => {
@@ -128,8 +123,7 @@ export function App() {
   const [previousDesignBall, setPreviousDesignBall] = useState<GenerationResult | null>(null);
   const viewportRef = useRef<PreviewViewportHandle | null>(null);
   const shellRef = useRef<HTMLDivElement>(null);
-  /** Picks the control to focus after the next commit, used only when the focus went nowhere. */
-  const pendingFocus = useRef<(() => HTMLElement | null) | null>(null);
+  const focusLater = useFocusFallback();
 
   const generation = useGeneration(parameters, view === 'editor');
   const status: GenerationStatus = useMemo(
@@ -170,13 +164,6 @@ export function App() {
     const shell = shellRef.current;
     if (shell && focusIsLost()) landingControl(shell, view, latest.current.currentProjectId)?.focus();
   }, [view]);
-
-  useLayoutEffect(() => {
-    const pick = pendingFocus.current;
-    if (!pick) return;
-    pendingFocus.current = null;
-    if (focusIsLost()) pick()?.focus();
-  });
 
   const updateParameter = useCallback(<K extends ParameterKey>(key: K, value: DesignParameters[K]) => {
     setParameters((previous) => ({ ...previous, [key]: value }));
@@ -273,7 +260,7 @@ export function App() {
     const index = latest.current.projects.findIndex((entry) => entry.id === projectId);
     const card = asking?.closest<HTMLElement>('.dashboard-card');
     const control = card && asking ? focusablesIn(card).indexOf(asking) : -1;
-    pendingFocus.current = () => (shellRef.current ? controlAfterRemoval(shellRef.current, index, Math.max(0, control)) : null);
+    focusLater(() => (shellRef.current ? controlAfterRemoval(shellRef.current, index, Math.max(0, control)) : null));
     setProjects(remaining);
     if (latest.current.currentProjectId === projectId) {
       setCurrentProjectId(null);
@@ -297,7 +284,7 @@ export function App() {
       setNotice(failureMessage(failure), 'alert');
     } finally {
       exporting.current = false;
-      if (pressed) pendingFocus.current = () => (pressed.isConnected ? pressed : null);
+      if (pressed) focusLater(() => (pressed.isConnected ? pressed : null));
       setExportingFormat(null);
     }
   };

@@ -1,7 +1,8 @@
 // The bands of the custom seam pattern: a list with one selected band and its four sliders. The
 // design changes only through a whole new list handed to `onChange`.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Plus, Trash2, WavesHorizontal } from 'lucide-react';
+import { useFocusFallback } from '../controls/focus-fallback';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { createCustomBand, maxCustomBands, type CustomBand } from '../model/markings';
@@ -34,6 +35,8 @@ export function CustomBandEditor({ bands, onChange, onNotice }: CustomBandEditor
   const [selectedBandId, setSelectedBandId] = useState<string | null>(() => bands[0]?.id ?? null);
   const selected = selectedEntry(bands, selectedBandId);
   const full = bands.length >= maxCustomBands;
+  const rootRef = useRef<HTMLDivElement>(null);
+  const focusLater = useFocusFallback();
 
   const addBand = () => {
     const outcome = appendCustomBand(bands);
@@ -43,11 +46,19 @@ export function CustomBandEditor({ bands, onChange, onNotice }: CustomBandEditor
     }
     onChange(outcome.bands);
     setSelectedBandId(outcome.added.id);
+    // The eighth band disables the add button: the keyboard goes on with the new row.
+    focusLater(() => Array.from(rootRef.current?.querySelectorAll<HTMLElement>('.custom-band-select') ?? []).at(-1));
   };
 
   const deleteBand = (id: string) => {
+    const index = bands.findIndex((band) => band.id === id);
     const remaining = bands.filter((band) => band.id !== id);
     onChange(remaining);
+    // The row's delete button is gone with it: the row now in its place offers its own, else "Add band".
+    focusLater(() => {
+      const deletes = Array.from(rootRef.current?.querySelectorAll<HTMLElement>('.custom-band-delete') ?? []);
+      return deletes[Math.min(index, deletes.length - 1)] ?? rootRef.current?.querySelector<HTMLElement>('.custom-band-add');
+    });
     if (id === selectedBandId) setSelectedBandId(remaining[0]?.id ?? null);
   };
 
@@ -57,7 +68,7 @@ export function CustomBandEditor({ bands, onChange, onNotice }: CustomBandEditor
   };
 
   return (
-    <div className="custom-band-controls">
+    <div ref={rootRef} className="custom-band-controls">
       <div className="custom-band-heading">
         <span className="mini-label">Custom bands</span>
         <HelpTooltip label="Custom band controls">

@@ -3,6 +3,7 @@
 // files into outline data or a mask. The design changes only through a whole new list.
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { Image as ImageIcon, Plus, Trash2, Type, Upload } from 'lucide-react';
+import { useFocusFallback } from '../controls/focus-fallback';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl, type SegmentedOption } from '../controls/SegmentedControl';
@@ -95,6 +96,8 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
   // Work that finishes later (outlines, logo files) applies to the list and setters of that moment.
   const latest = useRef({ markings, onUpdate, onNotice });
   latest.current = { markings, onUpdate, onNotice };
+  const sectionRef = useRef<HTMLElement>(null);
+  const focusLater = useFocusFallback();
   const mounted = useRef(false);
   useEffect(() => {
     mounted.current = true;
@@ -134,11 +137,19 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
     }
     onUpdate('markings', outcome.markings);
     setSelectedMarkingId(outcome.added.id);
+    // The eighth marking disables the add buttons: the keyboard goes on with the new row.
+    focusLater(() => Array.from(sectionRef.current?.querySelectorAll<HTMLElement>('.marking-select') ?? []).at(-1));
   };
 
   const deleteMarking = (id: string) => {
+    const index = markings.findIndex((marking) => marking.id === id);
     const remaining = markings.filter((marking) => marking.id !== id);
     onUpdate('markings', remaining);
+    // The row's delete button is gone with it: the row now in its place offers its own, else "Add text".
+    focusLater(() => {
+      const deletes = Array.from(sectionRef.current?.querySelectorAll<HTMLElement>('.marking-delete') ?? []);
+      return deletes[Math.min(index, deletes.length - 1)] ?? sectionRef.current?.querySelector<HTMLElement>('.marking-add-buttons button');
+    });
     if (id === selectedMarkingId) setSelectedMarkingId(remaining[0]?.id ?? null);
   };
 
@@ -173,7 +184,7 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
   };
 
   return (
-    <section className="panel-section marking-controls">
+    <section ref={sectionRef} className="panel-section marking-controls">
       <div className="section-label">
         <span>Text &amp; logos</span>
         <HelpTooltip label="Text and logos">

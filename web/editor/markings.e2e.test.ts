@@ -102,9 +102,13 @@ describe('custom bands and markings', () => {
     expect(await current.locator('strong').allInnerTexts()).toEqual(['Logo 8']);
     expect(await addText().isDisabled()).toBe(true);
     expect(await addLogo().isDisabled()).toBe(true);
+    // The add button that was pressed is disabled now; the focus went on to the new row.
+    const focusedText = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent);
+    expect(await focusedText()).toBe('Logo 862% around ball');
 
     await markings.getByRole('button', { name: 'Delete marking 8', exact: true }).click();
     expect(await markingList().locator(':scope > li').count()).toBe(7);
+    expect(await focusedText()).toBe('Delete marking 7');
     expect(await addText().isDisabled()).toBe(false);
     expect(await markingList().locator(':scope > li').first().getAttribute('class')).toBe('is-selected');
     // Deleting another marking keeps the selection.
