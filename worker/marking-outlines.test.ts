@@ -6,9 +6,11 @@ import { glyphsToVectorData } from '../web/outlines/text-outlines';
 import { testFont } from '../web/outlines/test-fonts';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
+  bitmapCornerBridges,
   bitmapFont,
   bitmapText,
   bitmapToRectangles,
+  cornerBridgeShare,
   extrudeOutline,
   markingBitmap,
   markingList,
@@ -20,6 +22,7 @@ import {
   type Contour,
 } from './marking-outlines';
 import { withSolids } from './solids';
+import { weldCheck } from './testing/weld-check';
 
 function design(overrides: Partial<DesignParameters> & { markings?: unknown }): DesignParameters {
   return { ...defaultParameters, ...overrides } as DesignParameters;
@@ -215,6 +218,31 @@ describe('bitmapToRectangles', () => {
   });
 });
 
+describe('bitmapCornerBridges', () => {
+  const c = 1 / 2;
+  const d = cornerBridgeShare * c;
+  it.each([
+    // The square sits in the empty cell above the shared corner (0, 0).
+    ['a falling diagonal', ['10', '01'], [[[0, 0], [d, 0], [d, d], [0, d]]]],
+    ['a rising diagonal', ['01', '10'], [[[-d, 0], [0, 0], [0, d], [-d, d]]]],
+    ['cells that share an edge', ['11', '01'], []],
+    ['a full block', ['11', '11'], []],
+    ['a short row under a long one', ['01', '1'], [[[-d, 0], [0, 0], [0, d], [-d, d]]]],
+    ['no cells', [], []],
+  ] as const)('%s', (_, bitmap, bridges) => {
+    expect(bitmapCornerBridges(bitmap as readonly string[])).toEqual(bridges);
+  });
+
+  it('joins the letters of a text without changing its size', () => {
+    // S, T, A, N, D: the S alone has cells meeting at four corners.
+    const bitmap = bitmapText('STAND');
+    expect(bitmapCornerBridges(bitmap).length).toBeGreaterThan(4);
+    const outline = markingOutline(textMarking({ text: 'STAND', size: 50 }))!;
+    expect(outline.width).toBeCloseTo(50, 9);
+    expect(outline.height).toBeCloseTo((50 * 7) / 29, 9);
+  });
+});
+
 describe('markingOutline', () => {
   it('scales a text to its size in width, from the inked cells only', () => {
     const outline = markingOutline(textMarking({ text: 'I', size: 28 }))!;
@@ -397,6 +425,27 @@ describe('extrudeOutline with the kernel', () => {
       expect(bare.genus.length).toBeGreaterThan(holes.length);
       expect(bare.volume).toBeLessThan(grouped.volume);
     }
+  });
+
+  it.each([
+    ['text whose cells meet at corners', textMarking({ text: 'STAND XK', size: 40 })],
+    ['a logo mask of diagonals and lined-up corners', {
+      ...createMarking('logo'),
+      size: 12,
+      logoMask: Array.from({ length: 16 }, (_, i) =>
+        Array.from({ length: 16 }, (_, j) => ((i + j) % 2 === 0 || (i * j) % 5 === 1 ? '1' : '0')).join(''),
+      ).join('/'),
+    }],
+  ])('extrudes %s into a prism that a file reader welds closed', (_, marking) => {
+    const prism = extrudeOutline(kernel, markingOutline(marking as Marking)!, 1, 0.6);
+    const mesh = prism.getMesh();
+    prism.delete();
+    expect(weldCheck(mesh.vertProperties, mesh.triVerts)).toMatchObject({
+      degenerateTriangles: 0,
+      openEdges: 0,
+      pinchedEdges: 0,
+      misorientedEdges: 0,
+    });
   });
 
   it('builds the bitmap letters of a text without outline data as one solid per letter part', () => {

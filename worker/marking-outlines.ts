@@ -274,6 +274,50 @@ export function bitmapToRectangles(bitmap: readonly string[]): Contour[] {
   return rectangles;
 }
 
+/** Side of the square that joins two cells touching only at a corner, as a share of a cell. */
+export const cornerBridgeShare = 1 / 8;
+
+/**
+ * Small squares that join inked cells touching only at a corner. Two
+ * cells that meet at a single point make a solid pinched along the edge
+ * above that point (four faces on one edge), which no file reader can
+ * take apart. Wherever a 2 × 2 block holds exactly two inked cells on a
+ * diagonal, a square of `cornerBridgeShare` of a cell is set into one of
+ * the two empty cells at the shared corner: it shares an edge with each
+ * inked cell, overlaps neither, and stays inside the inked bounds, so the
+ * even-odd fill of the rectangles and these squares is their union and
+ * the outline keeps its size. Same grid as `bitmapToRectangles`.
+ */
+export function bitmapCornerBridges(bitmap: readonly string[]): Contour[] {
+  const rows = bitmap.length;
+  const cols = bitmap.reduce((longest, row) => Math.max(longest, row.length), 0);
+  if (rows === 0 || cols === 0) return [];
+  const cell = 1 / Math.max(rows, cols);
+  const d = cornerBridgeShare * cell;
+  const inked = (r: number, c: number) => bitmap[r][c] === '1';
+  const bridges: Contour[] = [];
+  for (let r = 0; r + 1 < rows; r += 1) {
+    for (let c = 0; c + 1 < cols; c += 1) {
+      const topLeft = inked(r, c);
+      const topRight = inked(r, c + 1);
+      const bottomLeft = inked(r + 1, c);
+      const bottomRight = inked(r + 1, c + 1);
+      if (topLeft === topRight || topLeft === bottomLeft || topLeft !== bottomRight) continue;
+      // The shared corner; the square goes into the empty cell above it on the right or the left.
+      const x = (c + 1 - cols / 2) * cell;
+      const y = (rows / 2 - r - 1) * cell;
+      const x0 = topLeft ? x : x - d;
+      bridges.push([
+        [x0, y],
+        [x0 + d, y],
+        [x0 + d, y + d],
+        [x0, y + d],
+      ]);
+    }
+  }
+  return bridges;
+}
+
 /**
  * The outline of a marking in millimetres, centred: a text marking's size is its width, a logo's
  * its larger side. None when there is nothing to draw or the size is not a positive number.
@@ -282,7 +326,10 @@ export function markingOutline(marking: OutlineSource): MarkingOutline | null {
   const size = marking.size;
   if (typeof size !== 'number' || !Number.isFinite(size) || size <= 0) return null;
   let region = readVectorData(marking.vectorData ?? '');
-  if (region.contours.length === 0) region = { contours: bitmapToRectangles(markingBitmap(marking)) };
+  if (region.contours.length === 0) {
+    const bitmap = markingBitmap(marking);
+    region = { contours: [...bitmapToRectangles(bitmap), ...bitmapCornerBridges(bitmap)] };
+  }
   let minX = Infinity;
   let maxX = -Infinity;
   let minY = Infinity;
@@ -365,6 +412,10 @@ export function extrudeOutline(
     const prism = scope.track(
       kernel.Manifold.extrude(section, Math.max(minimumPrismHeight, height), 0, 0, [topScale[0], topScale[1]], true),
     );
-    return prism.refineToLength(Math.max(minimumRefineLength, refineLength));
+    // The triangulated caps can hold triangles without area where corners of different contours
+    // line up; refining those would set two vertices on one point and pinch the solid there. The
+    // kernel's own simplification removes them without moving the surface.
+    const clean = scope.track(prism.simplify());
+    return clean.refineToLength(Math.max(minimumRefineLength, refineLength));
   });
 }

@@ -1,0 +1,130 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { firstVertexAtPosition, unpairedEdges, weldExportMesh } from './export-weld';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import { weldCheck, weldsCleanly } from './testing/weld-check';
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+// An octahedron: north, south, then east, front, west and back around the equator.
+const octahedronPoints = [
+  [0, 0, 1],
+  [0, 0, -1],
+  [1, 0, 0],
+  [0, 1, 0],
+  [-1, 0, 0],
+  [0, -1, 0],
+];
+const octahedronTriangles = [
+  [0, 2, 3], [0, 3, 4], [0, 4, 5], [0, 5, 2],
+  [1, 3, 2], [1, 4, 3], [1, 5, 4], [1, 2, 5],
+];
+
+/**
+ * The north pole split in two vertices a hair apart, below the 32-bit
+ * rounding: one keeps east, front and west, the other west, back and east,
+ * and two thin triangles fill the edge between them.
+ */
+function splitPole(): { positions: Float32Array; indices: Uint32Array } {
+  const points = [...octahedronPoints, [0, 0, 1 + 2 ** -30]];
+  const triangles = [
+    [0, 2, 3], [0, 3, 4], [6, 4, 5], [6, 5, 2],
+    [0, 4, 6], [6, 2, 0],
+    ...octahedronTriangles.slice(4),
+  ];
+  return { positions: new Float32Array(points.flat()), indices: new Uint32Array(triangles.flat()) };
+}
+
+/** Two tetrahedra on one base, each its own closed surface with its own base corners: a fin once welded. */
+function twoTetrahedraOnOneBase(): { positions: Float32Array; indices: Uint32Array } {
+  const base = [
+    [0, 0, 0],
+    [1, 0, 0],
+    [0, 1, 0],
+  ];
+  const points = [...base, [0, 0, 1], ...base, [0, 0, -1]];
+  const triangles = [
+    // Up: base seen from below, then the three sides.
+    [0, 2, 1], [0, 1, 3], [1, 2, 3], [2, 0, 3],
+    // Down.
+    [4, 5, 6], [4, 7, 5], [5, 7, 6], [6, 7, 4],
+  ];
+  return { positions: new Float32Array(points.flat()), indices: new Uint32Array(triangles.flat()) };
+}
+
+/** Two cubes sharing only one edge, each closed on its own: the edge ends up in four triangles. */
+function cubesOnOneEdge(): { positions: Float32Array; indices: Uint32Array } {
+  const a = kernel.Manifold.cube([1, 1, 1]);
+  const b = kernel.Manifold.cube([1, 1, 1]).translate([1, 1, 0]);
+  const meshes = [a.getMesh(), b.getMesh()];
+  a.delete();
+  b.delete();
+  const offset = meshes[0].vertProperties.length / 3;
+  return {
+    positions: new Float32Array([...meshes[0].vertProperties, ...meshes[1].vertProperties]),
+    indices: new Uint32Array([...meshes[0].triVerts, ...[...meshes[1].triVerts].map((v) => v + offset)]),
+  };
+}
+
+describe('weldExportMesh', () => {
+  it('leaves a mesh without shared positions as it is', () => {
+    const sphere = kernel.Manifold.sphere(10, 24);
+    const mesh = sphere.getMesh();
+    sphere.delete();
+    const outcome = weldExportMesh(mesh.vertProperties, mesh.triVerts);
+    expect(outcome).toMatchObject({ keptTriangles: null, joinedVertices: 0, clean: true });
+    expect(outcome.positions).toBe(mesh.vertProperties);
+    expect(outcome.indices).toBe(mesh.triVerts);
+  });
+
+  it.each([
+    ['an edge shorter than the 32-bit rounding', splitPole, { vertices: 6, triangles: 8, dropped: [4, 5] }],
+    ['a fin of two faces on the same corners', twoTetrahedraOnOneBase, { vertices: 5, triangles: 6, dropped: [0, 4] }],
+  ])('mends %s into the surface a reader sees', (_, fixture, expected) => {
+    const { positions, indices } = fixture();
+    // As written, a reader's weld finds faults.
+    expect(weldsCleanly(weldCheck(positions, indices))).toBe(false);
+    const outcome = weldExportMesh(positions, indices);
+    expect(outcome.clean).toBe(true);
+    expect(outcome.positions.length / 3).toBe(expected.vertices);
+    expect(outcome.indices.length / 3).toBe(expected.triangles);
+    const all = Array.from({ length: indices.length / 3 }, (_, t) => t);
+    expect([...outcome.keptTriangles!]).toEqual(all.filter((t) => !expected.dropped.includes(t)));
+    expect(weldCheck(outcome.positions, outcome.indices)).toMatchObject({
+      vertices: expected.vertices,
+      degenerateTriangles: 0,
+      openEdges: 0,
+      pinchedEdges: 0,
+      misorientedEdges: 0,
+    });
+  });
+
+  it('keeps the mesh of solids that really touch along an edge, and says it is not clean', () => {
+    const { positions, indices } = cubesOnOneEdge();
+    expect(weldCheck(positions, indices).pinchedEdges).toBe(1);
+    const outcome = weldExportMesh(positions, indices);
+    expect(outcome.clean).toBe(false);
+    expect(outcome.positions).toBe(positions);
+    expect(outcome.indices).toBe(indices);
+    expect(outcome.keptTriangles).toBeNull();
+  });
+
+  it('joins +0 and −0 as one position', () => {
+    const { first, joined } = firstVertexAtPosition(new Float32Array([0, 1, 2, -0, 1, 2, 0, 1, 3]));
+    expect([...first]).toEqual([0, 0, 2]);
+    expect(joined).toBe(1);
+  });
+});
+
+describe('unpairedEdges', () => {
+  it.each([
+    ['a closed octahedron', octahedronTriangles, 0],
+    ['one face missing: its three edges are open', octahedronTriangles.slice(1), 3],
+    ['one face turned over: its three edges run the same way twice', [[0, 3, 2], ...octahedronTriangles.slice(1)], 3],
+    ['a face with two equal corners', [...octahedronTriangles, [0, 0, 1]], 1],
+  ])('%s', (_, triangles, faults) => {
+    expect(unpairedEdges(triangles.flat(), 6)).toBe(faults);
+  });
+});

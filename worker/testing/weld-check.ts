@@ -1,0 +1,123 @@
+/**
+ * The mesh as a reader of an STL file sees it. An STL file stores three
+ * 32-bit corners per triangle and no vertex numbers, so a reader welds
+ * corners that sit at exactly the same 32-bit position into one vertex.
+ * Corners the kernel keeps apart can become one that way: a triangle may
+ * lose its area (two equal corners) and an edge may end up in four
+ * triangles. This check welds as such a reader does and counts both.
+ */
+
+export interface WeldReport {
+  /** Vertices after welding. */
+  vertices: number;
+  triangles: number;
+  /** Triangles with two or three equal corners after welding. */
+  degenerateTriangles: number;
+  /** Edges of the other triangles used by one triangle only. */
+  openEdges: number;
+  /** Edges used by three or more triangles. */
+  pinchedEdges: number;
+  /** Edges whose two triangles run along them the same way (one of them is turned over). */
+  misorientedEdges: number;
+}
+
+/** True when the welded mesh is a closed, consistently oriented surface without degenerate triangles. */
+export function weldsCleanly(report: WeldReport): boolean {
+  return (
+    report.degenerateTriangles === 0 && report.openEdges === 0 && report.pinchedEdges === 0 && report.misorientedEdges === 0
+  );
+}
+
+/**
+ * Welds the corners of the triangles by their exact 32-bit position and
+ * counts what a reader would object to. `positions` holds x, y, z per
+ * vertex (rounded to 32 bits here), `indices` three vertex numbers per
+ * triangle.
+ */
+export function weldCheck(positions: ArrayLike<number>, indices: ArrayLike<number>): WeldReport {
+  const vertexCount = Math.floor(positions.length / 3);
+  const rounded = new Float32Array(vertexCount * 3);
+  // +0 and −0 compare equal, as a reader comparing numbers treats them.
+  for (let i = 0; i < rounded.length; i++) rounded[i] = positions[i] + 0;
+  const order = new Uint32Array(vertexCount);
+  for (let v = 0; v < vertexCount; v++) order[v] = v;
+  order.sort((a, b) => {
+    for (let k = 0; k < 3; k++) {
+      const d = rounded[3 * a + k] - rounded[3 * b + k];
+      if (d !== 0) return d;
+    }
+    return a - b;
+  });
+  const welded = new Uint32Array(vertexCount);
+  let vertices = 0;
+  for (let i = 0; i < vertexCount; i++) {
+    const v = order[i];
+    if (i > 0) {
+      const u = order[i - 1];
+      const same =
+        rounded[3 * u] === rounded[3 * v] && rounded[3 * u + 1] === rounded[3 * v + 1] && rounded[3 * u + 2] === rounded[3 * v + 2];
+      if (!same) vertices++;
+    }
+    welded[v] = vertices;
+  }
+  if (vertexCount > 0) vertices++;
+
+  const triangles = Math.floor(indices.length / 3);
+  const undirected = new Float64Array(3 * triangles);
+  const directed = new Float64Array(3 * triangles);
+  let edges = 0;
+  let degenerateTriangles = 0;
+  for (let t = 0; t < triangles; t++) {
+    const a = welded[indices[3 * t]];
+    const b = welded[indices[3 * t + 1]];
+    const c = welded[indices[3 * t + 2]];
+    if (a === b || b === c || c === a) {
+      degenerateTriangles++;
+      continue;
+    }
+    for (const [p, q] of [[a, b], [b, c], [c, a]]) {
+      undirected[edges] = Math.min(p, q) * vertices + Math.max(p, q);
+      directed[edges] = p * vertices + q;
+      edges++;
+    }
+  }
+  const runs = (keys: Float64Array): number[] => {
+    keys.sort();
+    const lengths: number[] = [];
+    let i = 0;
+    while (i < keys.length) {
+      let j = i + 1;
+      while (j < keys.length && keys[j] === keys[i]) j++;
+      lengths.push(j - i);
+      i = j;
+    }
+    return lengths;
+  };
+  let openEdges = 0;
+  let pinchedEdges = 0;
+  for (const uses of runs(undirected.subarray(0, edges))) {
+    if (uses === 1) openEdges++;
+    else if (uses > 2) pinchedEdges++;
+  }
+  let misorientedEdges = 0;
+  for (const uses of runs(directed.subarray(0, edges))) if (uses > 1) misorientedEdges++;
+  return { vertices, triangles, degenerateTriangles, openEdges, pinchedEdges, misorientedEdges };
+}
+
+/**
+ * The triangles of a binary STL file as one corner list: every corner its
+ * own vertex, as the file stores it, with indices 0, 1, 2, … in order.
+ */
+export function readStlCorners(bytes: Uint8Array): { positions: Float32Array; indices: Uint32Array } {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const triangles = view.getUint32(80, true);
+  if (bytes.byteLength !== 84 + 50 * triangles) throw new Error(`STL of ${bytes.byteLength} bytes cannot hold ${triangles} triangles`);
+  const positions = new Float32Array(9 * triangles);
+  for (let t = 0; t < triangles; t++) {
+    const record = 84 + 50 * t;
+    for (let k = 0; k < 9; k++) positions[9 * t + k] = view.getFloat32(record + 12 + 4 * k, true);
+  }
+  const indices = new Uint32Array(3 * triangles);
+  for (let i = 0; i < indices.length; i++) indices[i] = i;
+  return { positions, indices };
+}
