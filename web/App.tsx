@@ -295,10 +295,20 @@ export function App() {
         <header className="home-topbar">
           <Brand />
           <nav>
-            <button type="button" className={view === 'projects' ? 'is-active' : undefined} onClick={() => setView('projects')}>
+            <button
+              type="button"
+              className={view === 'projects' ? 'is-active' : undefined}
+              aria-current={view === 'projects' ? 'page' : undefined}
+              onClick={() => setView('projects')}
+            >
               Projects
             </button>
-            <button type="button" className={view === 'templates' ? 'is-active' : undefined} onClick={() => setView('templates')}>
+            <button
+              type="button"
+              className={view === 'templates' ? 'is-active' : undefined}
+              aria-current={view === 'templates' ? 'page' : undefined}
+              onClick={() => setView('templates')}
+            >
               Design new
             </button>
           </nav>
