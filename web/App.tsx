@@ -130,6 +130,10 @@ export function App() {
     () => (generation.ball !== null && generation.ball === previousDesignBall ? { ...generation, ball: null } : generation),
     [generation, previousDesignBall],
   );
+  // Once the opened design has its own mesh, the one before is let go.
+  useEffect(() => {
+    if (previousDesignBall !== null && generation.ball !== previousDesignBall) setPreviousDesignBall(null);
+  }, [generation.ball, previousDesignBall]);
   const isDirty = useMemo(() => savedSnapshot === null || savedSnapshot !== snapshotOf(parameters), [savedSnapshot, parameters]);
   const template = useMemo(() => currentTemplate(parameters), [parameters]);
 
