@@ -75,8 +75,8 @@ export function contrastRatio(first: string, second: string): number {
   return (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
 }
 
-function toHex([r, g, b]: Rgba): string {
-  return `#${[r, g, b].map((c) => Math.round(Math.min(255, Math.max(0, c))).toString(16).padStart(2, '0')).join('')}`;
+function toHex(channels: readonly number[]): string {
+  return `#${channels.map((c) => Math.round(Math.min(255, Math.max(0, c))).toString(16).padStart(2, '0')).join('')}`;
 }
 
 /**
@@ -89,7 +89,7 @@ export function accentSurfaceColor(accent: unknown, behind: unknown = '#ffffff')
   const alpha = Math.min(1, Math.max(0, top[3]));
   const baseAlpha = Math.min(1, Math.max(0, base[3]));
   const under = (index: number) => base[index] * baseAlpha + 255 * (1 - baseAlpha);
-  return toHex([0, 1, 2].map((i) => top[i] * alpha + under(i) * (1 - alpha)) as unknown as Rgba);
+  return toHex([0, 1, 2].map((i) => top[i] * alpha + under(i) * (1 - alpha)));
 }
 
 /**
