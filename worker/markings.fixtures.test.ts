@@ -86,6 +86,18 @@ describe('thin seats on the facets of a 240 mm ball at draft', () => {
   });
 });
 
+describe('cuts into the facets of a 240 mm ball at draft', () => {
+  it('an engraved band marking on raised football seams cuts where the seam top lies deepest', async () => {
+    const seams = ball({ diameter: 240, ...footballSeams });
+    const engraved = marking({ text: 'AB', size: 8, placement: 'band', operation: 'engraved', height: 0.8, bandIndex: 4, position: 52 });
+    const plain = await generateDesign(seams, { kernel });
+    const cut = await generateDesign({ ...seams, markings: [engraved] }, { kernel });
+    expectWholeBall(cut, 240);
+    // Cut 0.8 deep from R alone, it took 0.12 mm³ here: the seam's faceted top lay below most of it.
+    expect(plain.stats.volume - cut.stats.volume).toBeGreaterThan(1);
+  });
+});
+
 describe('markings that cannot touch the ball', () => {
   const matt = (operation: Marking['operation']) => marking({ text: 'MATT', size: 8, placement: 'band', operation });
 

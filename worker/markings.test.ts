@@ -546,6 +546,14 @@ describe('bandMarkingLayout', () => {
   ] as const)('a %s marking on faces %s of rb inside it reaches %s past rb', (operation, dip, inward) => {
     expect(bandMarkingLayout(marking({ operation }), 10, 1, loop, seams, 30, dip).inward).toBeCloseTo(inward, 9);
   });
+
+  it.each([
+    [0, 0.8],
+    [0.02, 0.8],
+    [0.04, 30 * 0.04 + 0.1],
+  ])('an engraving 0.8 deep into faces %s of rb inside it is cut %s below rb', (dip, depth) => {
+    expect(bandMarkingLayout(marking({ operation: 'engraved', height: 0.8 }), 10, 1, loop, seams, 30, dip).out).toBeCloseTo(depth, 9);
+  });
 });
 
 describe('applyBandMarking', () => {

@@ -575,8 +575,10 @@ export interface BandMarkingLayout {
 }
 
 /**
- * `facetDip`: the fraction of rb by which the faces of the band a raised
- * marking stands on fall inside rb; the marking reaches past them.
+ * `facetDip`: the fraction of rb by which the faces of the band a marking
+ * stands on or is cut into fall inside rb. A raised marking reaches past
+ * them; a cut reaches at least as far, so that it still cuts where they
+ * lie deepest.
  */
 export function bandMarkingLayout(
   marking: Pick<MarkingToBuild, 'height' | 'operation' | 'position'>,
@@ -595,7 +597,7 @@ export function bandMarkingLayout(
   const squeeze = Math.min(1, (0.72 * parameters.seamWidth) / Math.max(0.2, fit * outlineHeight));
   const d = Math.max(0.2, marking.height);
   const raised = marking.operation === 'raised';
-  const out = raised ? d : Math.min(d, Math.max(0.45, parameters.seamDepth + 0.25));
+  const out = raised ? d : seatPastFacets(Math.min(d, Math.max(0.45, parameters.seamDepth + 0.25)), rb, facetDip);
   const inward = raised ? seatPastFacets(0.48, rb, facetDip) : 0.36;
   let start: number;
   if (path.closed) {
@@ -652,7 +654,9 @@ export function applyBandMarking(
   if (!outline) return solid;
   const path = chooseBandPath(parameters, marking.bandIndex);
   if (!path) return solid;
-  const facetDip = marking.operation === 'raised' ? seamFacetDip(kernel, parameters) : 0;
+  // Added bands (raised seams, lattice seams) end in faceted tops; grooves are cut to flat floors.
+  const added = parameters.mode === 'lattice' || parameters.seamOperation === 'raised';
+  const facetDip = added ? seamFacetDip(kernel, parameters) : 0;
   const layout = bandMarkingLayout(marking, outline.width, outline.height, path, parameters, rb, facetDip);
   const { out, inward, centre: rc, start } = layout;
   const raised = marking.operation === 'raised';
