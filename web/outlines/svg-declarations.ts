@@ -2,7 +2,8 @@
 // engines expand entities without any bound, so a file of a few hundred bytes whose entities refer
 // to each other can hold the page for minutes. This reader accepts only what drawing programs write
 // there (entities with literal values, attribute lists, comments) and works out how long the text
-// becomes once every entity reference and attribute default is put in place.
+// becomes once every entity reference and attribute default is put in place, and how many
+// references the parser would have to replace.
 
 /** What the prolog of a text holds, as far as the logo reader is concerned. */
 export type DeclarationVerdict =
@@ -93,31 +94,28 @@ class Scanner {
 }
 
 /**
- * An entity's replacement text. Character references are replaced when the entity is declared, so
- * one that yields "&" or "%" would make a reference out of the value: refused, as is any entity or
- * parameter entity reference. Markup is refused too: some engines take time that grows with the
- * square of the elements and comments brought in by references.
+ * The length of an entity's replacement text. Character references are replaced when the entity is
+ * declared, so one that yields "&" or "%" would make a reference out of the value: refused, as is any
+ * entity or parameter entity reference. Markup is refused too: some engines take time that grows
+ * with the square of the elements and comments that references bring in.
  */
-function replacementText(value: string, entity: string): string {
-  let text = '';
-  for (let i = 0; i < value.length; i += 1) {
+function replacementLength(value: string, entity: string): number {
+  let length = value.length;
+  for (let i = value.search(/[%<&]/); i >= 0 && i < value.length; i += 1) {
     const c = value[i];
     if (c === '%') throw tooComplex(`the value of ${entity} refers to a parameter entity`);
     if (c === '<') throw tooComplex(`the value of ${entity} holds markup`);
-    if (c !== '&') {
-      text += c;
-      continue;
-    }
+    if (c !== '&') continue;
     const match = /^&#(?:x([0-9A-Fa-f]{1,6})|([0-9]{1,7}));/.exec(value.slice(i, i + 12));
     if (!match) throw tooComplex(`the value of ${entity} refers to another entity`);
     const code = match[1] !== undefined ? parseInt(match[1], 16) : parseInt(match[2], 10);
     if (code === 0x26 || code === 0x25) throw tooComplex(`the value of ${entity} builds a reference`);
     if (code === 0x3c) throw tooComplex(`the value of ${entity} builds markup`);
     if (code > 0x10ffff) throw malformed(`a character reference out of range in ${entity}`);
-    text += String.fromCodePoint(code);
+    length -= match[0].length - (code > 0xffff ? 2 : 1);
     i += match[0].length - 1;
   }
-  return text;
+  return length;
 }
 
 /** A literal of an attribute default or a notation; defaults that refer to entities are refused. */
@@ -128,8 +126,8 @@ function checkAttributeLiteral(value: string, declaration: string): void {
 }
 
 interface Subset {
-  /** Replacement text of every general entity; the first declaration of a name holds. */
-  entities: Map<string, string>;
+  /** Replacement length of every general entity; the first declaration of a name holds. */
+  entities: Map<string, number>;
   /** Characters of attribute defaults per element name. */
   defaults: Map<string, number>;
 }
@@ -142,11 +140,11 @@ function readEntityDeclaration(scanner: Scanner, subset: Subset): void {
   const entity = (parameter ? '%' : '&') + name;
   scanner.requireSpace(`after ${entity}`);
   if (scanner.at('SYSTEM') || scanner.at('PUBLIC')) throw tooComplex(`${entity} is an external entity`);
-  const replacement = replacementText(scanner.quoted(`value of ${entity}`), entity);
+  const length = replacementLength(scanner.quoted(`value of ${entity}`), entity);
   scanner.skipSpace();
   if (!scanner.take('>')) throw malformed(`${entity} is not closed`);
   // A parameter entity can only act through a reference, and references are refused.
-  if (!parameter && !subset.entities.has(name)) subset.entities.set(name, replacement);
+  if (!parameter && !subset.entities.has(name)) subset.entities.set(name, length);
 }
 
 /** An element, attribute list or notation declaration: literals and names up to its closing ">". */
@@ -199,7 +197,7 @@ function skipExternalId(scanner: Scanner): void {
   } else if (scanner.take('PUBLIC')) {
     scanner.requireSpace('after PUBLIC');
     scanner.quoted('public literal');
-    // Only the public identifier is a fault for XML, but nothing here depends on it.
+    // XML wants a system literal after the public one; without it the parser refuses the file.
     const before = scanner.position;
     if (scanner.skipSpace() && (scanner.at('"') || scanner.at("'"))) scanner.quoted('system literal');
     else scanner.position = before;
@@ -224,7 +222,7 @@ function expansion(text: string, from: number, subset: Subset): { length: number
   let references = 0;
   if (subset.entities.size === 0) return { length, references };
   const growth = new Map<string, number>();
-  for (const [name, replacement] of subset.entities) growth.set(name, replacement.length - (name.length + 2));
+  for (const [name, length] of subset.entities) growth.set(name, length - (name.length + 2));
   // Undeclared names are the parser's XML error; the predefined ones do not grow.
   for (const match of body.matchAll(referencePattern)) {
     const grows = growth.get(match[1]);
