@@ -5,7 +5,7 @@ import { exportPositions } from '../web/export/mesh-source';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry } from './materials';
-import { buildStand, buildStandBase, buildStandLabel, standLabelSeat, standLabelWidthLimit, standSocketDepth } from './stand';
+import { buildStand, buildStandBase, buildStandLabel, standLabelSpan, standLabelWidthLimit, standSocketDepth } from './stand';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -96,12 +96,16 @@ describe('buildStand', () => {
     },
   );
 
-  it('seats a raised label past the flats of a large round base at draft: every glyph stays on', () => {
+  it('seats a label past the flats of a large round base at draft: every raised glyph stays on', () => {
     // The 40 flats of a 320 mm base lie up to 0.49 mm inside its radius.
     const parameters = stand({ standBaseSize: 320, standBallDiameter: 240, standText: 'HELLO WORLD', standTextOperation: 'raised', standTextSize: 60 });
-    expect(standLabelSeat(parameters)).toBeCloseTo(160 * (1 - Math.cos(Math.PI / 40)) + 0.1, 9);
-    expect(standLabelSeat({ ...parameters, standBaseShape: 'square' })).toBe(0.32);
-    expect(standLabelSeat({ ...parameters, standBaseSize: 86 })).toBe(0.32);
+    const flats = 160 * (1 - Math.cos(Math.PI / 40));
+    expect(standLabelSpan(parameters)).toEqual({ out: 0.8, inward: flats + 0.1 });
+    expect(standLabelSpan({ ...parameters, standBaseShape: 'square' })).toEqual({ out: 0.8, inward: 0.32 });
+    expect(standLabelSpan({ ...parameters, standBaseSize: 86 })).toEqual({ out: 0.8, inward: 0.32 });
+    // A cut 0.3 deep would miss the middles of the flats.
+    expect(standLabelSpan({ ...parameters, standTextOperation: 'engraved', standTextDepth: 0.3 }).inward).toBeCloseTo(flats + 0.1, 9);
+    expect(standLabelSpan({ ...parameters, standTextOperation: 'engraved' })).toEqual({ out: 0.32, inward: 0.8 });
     const solid = buildStand(kernel, parameters, new MaterialRegistry());
     const parts = solid.decompose();
     expect(parts.length).toBe(1);

@@ -60,16 +60,23 @@ export function standSocketDepth(
 }
 
 /**
- * How far a raised label reaches into the base. A round base is a prism of
- * the quality's segments whose flats lie inside its radius (a 320 mm base
- * at draft by half a millimetre): there the label reaches past the flats.
- * Square and octagon fronts are flat.
+ * How far the label reaches out of the base's front (`out`) and into it
+ * (`inward`), in millimetres: raised, `standTextDepth` out and 0.32 in;
+ * cut, `standTextDepth` in and 0.32 out. A round base is a prism of the
+ * quality's segments whose flats lie inside its radius (a 320 mm base at
+ * draft by half a millimetre): there a raised label is seated past the
+ * flats and a cut reaches at least as deep. Square and octagon fronts are
+ * flat.
  */
-export function standLabelSeat(parameters: BaseKeys): number {
+export function standLabelSpan(
+  parameters: BaseKeys & Pick<DesignParameters, 'standTextDepth' | 'standTextOperation'>,
+): { out: number; inward: number } {
   const shape = parameters.standBaseShape;
-  if (shape === 'square' || shape === 'octagon') return labelEmbedding;
-  const segments = sphereSegments(parameters.quality);
-  return seatPastFacets(labelEmbedding, parameters.standBaseSize / 2, cylinderFacetDip(segments));
+  const flats = shape === 'square' || shape === 'octagon' ? 0 : cylinderFacetDip(sphereSegments(parameters.quality));
+  const r0 = parameters.standBaseSize / 2;
+  const dd = parameters.standTextDepth;
+  if (parameters.standTextOperation === 'raised') return { out: dd, inward: seatPastFacets(labelEmbedding, r0, flats) };
+  return { out: labelEmbedding, inward: flats > 0 ? seatPastFacets(dd, r0, flats) : dd };
 }
 
 /** The record the label's outline is made from. */
@@ -114,8 +121,8 @@ export function buildStandBase(kernel: MeshKernel, parameters: BaseKeys): Manifo
 /**
  * The label in place on the base's front, or null when the text is blank
  * or has no outline. Raised labels stand `standTextDepth` out of the front
- * and reach 0.32 into it (further past the flats of a coarse round base);
- * cut labels the other way round. A raised label taller than the base is
+ * and reach 0.32 into it, cut labels the other way round (both further
+ * past the flats of a coarse round base). A raised label taller than the base is
  * cut off at its bottom and top faces, so the stand still rests on its
  * base and the label stays on the front.
  */
@@ -125,21 +132,19 @@ export function buildStandLabel(kernel: MeshKernel, parameters: LabelKeys): Mani
   if (!outline) return null;
   const n = parameters.standBaseSize;
   const h = parameters.standHeight;
-  const dd = parameters.standTextDepth;
   const raised = parameters.standTextOperation === 'raised';
-  const seat = raised ? standLabelSeat(parameters) : labelEmbedding;
-  const prism = extrudeOutline(kernel, outline, dd + seat, Math.max(0.45, n / 120));
+  const { out, inward } = standLabelSpan(parameters);
+  const prism = extrudeOutline(kernel, outline, out + inward, Math.max(0.45, n / 120));
   const zc = labelCentreShare * h;
   const r0 = n / 2;
   const shape = parameters.standBaseShape;
   let label: Manifold;
   if (shape === 'square' || shape === 'octagon') {
-    const offset = (dd - seat) / 2;
-    const placement = placeAlong([0, -1, 0], [0, -(raised ? r0 + offset : r0 - offset), zc]);
+    const placement = placeAlong([0, -1, 0], [0, -(r0 + (out - inward) / 2), zc]);
     label = chain(prism, (solid) => solid.transform(placement));
   } else {
     // Round side: the label's length becomes arc length at r0, centred on −Y.
-    const rm = raised ? r0 + (dd - seat) / 2 : r0 + (seat - dd) / 2;
+    const rm = r0 + (out - inward) / 2;
     const arc = Math.max(1, r0);
     label = chain(prism, (solid) =>
       requireValidSolid(
