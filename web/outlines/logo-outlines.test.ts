@@ -144,7 +144,7 @@ describe('svgToVectorData: outside input', () => {
       `${open}<defs><rect id="r" width="1" height="1"/></defs><use xlink:href="#r"/><use xlink:href="#r"/></svg>`,
     );
     // svg, defs, two uses, each use expanded into the rectangle of four corners and its closing point.
-    expect(checkSvgComplexity(document)).toMatchObject({ elements: 1 + 1 + 2 * 2, subpaths: 2, points: 2 * 5 });
+    expect(checkSvgComplexity(document)).toMatchObject({ elements: 1 + 1 + 2 * 2, subpaths: 2, points: 2 * 5, work: 2 * 5 });
   });
 
   it('refuses outlines longer than the outline limit and passes a busy but real logo', async () => {
@@ -204,7 +204,10 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
     Array.from({ length: count }, (_, i) => `M${(i % 100) * 3} ${Math.floor(i / 100) * 3}h1v1h-1z`).join('');
 
   it.each([
-    ['one path with more subpaths than one path may hold', () => `<path d="${squares(svgLimits.pathSubpaths + 1)}"/>`],
+    // 4,000 squares of five points: 20,000 points, 4,000 times over.
+    ['one path of more subpaths and points than the shape work allows', () => `<path d="${squares(4000)}"/>`],
+    // Three copies of 2,000 squares: 30,000 points, each copy's 10,000 points 2,000 times over.
+    ['use copies of a path beyond the shape work', () => `<defs><path id="p" d="${squares(2000)}"/></defs>` + '<use xlink:href="#p"/>'.repeat(3)],
     [
       'use copies of a busy path beyond the point limit',
       () => `<defs><path id="p" d="${squares(1000)}"/></defs>` + '<use xlink:href="#p"/>'.repeat(2000),
@@ -222,8 +225,9 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
     expect(toShapes).not.toHaveBeenCalled();
   });
 
-  it('accepts a path of as many subpaths as one path may hold', async () => {
-    expect(await contoursOf(`<path d="${squares(svgLimits.pathSubpaths)}"/>`)).toHaveLength(svgLimits.pathSubpaths);
+  it('accepts a path of as many subpaths and points as the shape work allows', async () => {
+    const count = Math.floor(Math.sqrt(svgLimits.shapeWork / 5));
+    expect(await contoursOf(`<path d="${squares(count)}"/>`)).toHaveLength(count);
   });
 
   it.each([

@@ -35,10 +35,11 @@ export const svgLimits = Object.freeze({
    */
   points: 50_000,
   /**
-   * Subpaths of one path: building its shapes compares each subpath with every larger one, so the
-   * work grows with the subpaths of a path times the points of all of them.
+   * Subpaths times points of each path, summed over the paths drawn: building a path's shapes tests
+   * each subpath against every larger one, at worst point by point, so its work grows with this
+   * product.
    */
-  pathSubpaths: 2_000,
+  shapeWork: 50_000_000,
   /** Characters of the outline data. */
   outlineText: 2_000_000,
 });
@@ -165,6 +166,8 @@ export interface SvgCounts {
   subpaths: number;
   /** Outline points those shapes give at most. */
   points: number;
+  /** Subpaths times points of each path, summed: the bound of the work of building the shapes. */
+  work: number;
   /** Characters of the attribute values read (and of style sheets). */
   characters: number;
 }
@@ -279,6 +282,7 @@ export function checkSvgComplexity(document: XMLDocument): SvgCounts {
     if (
       counts.elements > svgLimits.elements ||
       counts.points > svgLimits.points ||
+      counts.work > svgLimits.shapeWork ||
       counts.characters > svgLimits.characters
     ) {
       throw new Error(svgTooComplexMessage);
@@ -288,6 +292,7 @@ export function checkSvgComplexity(document: XMLDocument): SvgCounts {
     total.elements += part.elements;
     total.subpaths += part.subpaths;
     total.points += part.points;
+    total.work += part.work;
     total.characters += part.characters;
     check(total);
   };
@@ -297,8 +302,12 @@ export function checkSvgComplexity(document: XMLDocument): SvgCounts {
     if (open.has(element) || depth > svgLimits.nesting) throw new Error(svgTooComplexMessage);
     open.add(element);
     const shape = shapeCounts(element);
-    if (shape.subpaths > svgLimits.pathSubpaths) throw new Error(svgTooComplexMessage);
-    const total: SvgCounts = { elements: 1, ...shape, characters: ownCharacters(element) };
+    const total: SvgCounts = {
+      elements: 1,
+      ...shape,
+      work: shape.subpaths * shape.points,
+      characters: ownCharacters(element),
+    };
     check(total);
     if (element.nodeName === 'use') {
       const target = byId.get(referenceOf(element).slice(1));
