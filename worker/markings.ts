@@ -337,13 +337,15 @@ function pieceMeets(before: Manifold, piece: Manifold, after: Manifold, joined: 
 
 /**
  * Whether a frame plate can miss the ball: it can sit wholly over a hole
- * of a perforated body, a cell of a lattice or a seam groove. On a closed
- * body without grooves it reaches under the body everywhere, and the test
- * (which holds up the kernel's batching of the joins) is skipped.
+ * of a perforated body, a cell of a lattice, a seam groove or a grooved
+ * cell. On a closed body without grooves it reaches under the body
+ * everywhere, and the test (which holds up the kernel's batching of the
+ * joins) is skipped.
  */
 function plateMayMiss(parameters: MarkingKeys): boolean {
-  const grooves = parameters.seamPattern !== 'none' && parameters.seamOperation !== 'raised';
-  return parameters.mode === 'perforated' || parameters.mode === 'lattice' || grooves;
+  const seamGrooves = parameters.seamPattern !== 'none' && parameters.seamOperation !== 'raised';
+  const patternGrooves = parameters.pattern !== 'none' && parameters.effect !== 'raised';
+  return parameters.mode === 'perforated' || parameters.mode === 'lattice' || seamGrooves || patternGrooves;
 }
 
 /** The facet depth of the design's body sphere, as a fraction of its radius. */
