@@ -9,7 +9,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { createMarking, type Marking } from '../web/model/markings';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { loadMeshKernel, type MeshKernel } from './kernel';
-import { lostMarkingWarning } from './markings';
+import { chooseBandPath, lostMarkingWarning } from './markings';
 import { generateDesign } from './pipeline';
 import type { GenerationResult } from './protocol';
 
@@ -111,6 +111,17 @@ describe('markings that cannot touch the ball', () => {
     expect(result.stats.warnings).toContain(lostMarkingWarning(lost));
     expect(result.stats.warnings.at(-1)).toBe('Marking "MATT" cannot touch the ball and is left out.');
     expect(trianglesOf(result, markingMaterial)).toBe(0);
+    expect(Math.max(...result.stats.dimensions)).toBeCloseTo(72, 3);
+  });
+
+  it('a small surface marking wholly inside a wide seam groove is left out and named', async () => {
+    const grooved = ball({ seamPattern: 'tennis', seamOperation: 'grooved', seamWidth: 14, seamDepth: 1.5 });
+    // On the middle of the groove: the seam path's chosen point.
+    const path = chooseBandPath(grooved, 0)!;
+    const [x, y, z] = path.points[path.cumulativeAngles.indexOf(path.centerAngle)];
+    const inGroove = marking({ text: 'I', size: 2, framePadding: 1, placement: 'surface', operation: 'raised', position: (Math.atan2(x, z) / (2 * Math.PI)) * 100 + 50, latitude: (Math.asin(y) * 180) / Math.PI });
+    const result = await generateDesign({ ...grooved, markings: [inGroove] }, { kernel });
+    expect(result.stats.warnings).toContain('Marking "I" cannot touch the ball and is left out.');
     expect(Math.max(...result.stats.dimensions)).toBeCloseTo(72, 3);
   });
 
