@@ -65,8 +65,7 @@ describe('appearance settings', () => {
       text: '#1c211b',
       muted: '#72786f',
       accent: '#789a4a',
-      // White reaches only 3.2:1 on the default accent; the dark text 5.5:1.
-      accentText: '#171a15',
+      accentText: '#ffffff',
       background: 'rgb(244, 245, 242)',
     });
     const stored = await page.evaluate((key) => localStorage.getItem(key), storageKey);
@@ -122,7 +121,7 @@ describe('appearance settings', () => {
     await openSettings(page);
     await page.getByLabel('Default ball', { exact: true }).fill('#000000');
     await page.getByRole('button', { name: 'Restore default' }).click();
-    expect(await shellProperties(page)).toMatchObject({ interface: '#f4f5f2', accent: '#789a4a', accentText: '#171a15' });
+    expect(await shellProperties(page)).toMatchObject({ interface: '#f4f5f2', accent: '#789a4a', accentText: '#ffffff' });
     expect(await page.locator('.color-field code').allInnerTexts()).toEqual(['#F4F5F2', '#1C211B', '#72786F', '#789A4A', '#7FA84F']);
   });
 
@@ -170,6 +169,7 @@ describe('appearance settings', () => {
     });
     expect(hex(paint.background)).toBe('#ffffff');
     expect(contrastRatio(hex(paint.background), hex(paint.color))).toBeGreaterThanOrEqual(4.5);
+    expect(hex(paint.color)).toBe('#171a15');
   });
 });
 

@@ -17,29 +17,31 @@ const theme = (changes: Partial<ThemeRecord> = {}): ThemeRecord => ({ ...default
 
 describe('accentTextColor', () => {
   it.each([
-    ['#789a4a', '#171a15'], // the default accent: white reaches only 3.2:1
+    ['#789a4a', '#ffffff'], // the default accent carries white (3.2:1)
     ['#ffffff', '#171a15'],
     ['#FFFFFF', '#171a15'],
-    ['#fff', '#171a15'], // three digits
+    ['#fff', '#171a15'], // three digits: white, not white on white
     ['#FFF8', '#171a15'], // four digits: half-transparent white over the light interface
     ['#000000', '#ffffff'],
     ['#204080', '#ffffff'],
     ['#b0b0b0', '#171a15'],
-    ['#ff0000', '#000000'], // neither studio colour reaches 4.5:1 on pure red
-    ['#7a7a7a', '#000000'],
+    ['#949494', '#171a15'], // brightness 0.5804, just above the limit
+    ['#939393', '#ffffff'], // 0.5765: white at 3.1:1
+    ['#01fb02', '#171a15'], // brightness 0.58 would give white at 1.4:1
+    ['#ff0000', '#ffffff'],
     ['#ffffff00', '#171a15'], // transparent: the light interface shows through
-    ['', '#171a15'], // nothing a stylesheet can draw: the default accent is drawn instead
-    ['junk', '#171a15'],
-    ['ffffff', '#171a15'],
-    ['#zzffff', '#171a15'],
+    ['', '#ffffff'], // nothing a stylesheet can draw: the default accent is drawn instead
+    ['junk', '#ffffff'],
+    ['ffffff', '#ffffff'],
+    ['#zzffff', '#ffffff'],
   ])('%s carries %s', (accent, text) => {
     expect(accentTextColor(accent)).toBe(text);
   });
 
-  it('gives at least 4.5:1 for every colour', () => {
+  it('gives at least 3:1 for every colour', () => {
     for (let value = 0; value < 0x1000000; value += 0x10307) {
       const accent = `#${value.toString(16).padStart(6, '0')}`;
-      expect(contrastRatio(accent, accentTextColor(accent)), accent).toBeGreaterThanOrEqual(4.5);
+      expect(contrastRatio(accent, accentTextColor(accent)), accent).toBeGreaterThanOrEqual(3);
     }
   });
 
@@ -51,7 +53,7 @@ describe('accentTextColor', () => {
   it('draws the default accent, with its text, in place of one no stylesheet can draw', () => {
     expect(themeStyle(theme({ accentColor: 'not a colour' }))).toMatchObject({
       '--accent': defaultTheme.accentColor,
-      '--accent-text': '#171a15',
+      '--accent-text': '#ffffff',
     });
     expect(themeStyle(theme({ accentColor: '#fff' }))).toMatchObject({ '--accent': '#fff', '--accent-text': '#171a15' });
   });

@@ -17,8 +17,11 @@ export const themePresets: readonly ThemePreset[] = [
 
 const darkAccentText = '#171a15';
 const lightAccentText = '#ffffff';
-/** The least contrast text on an accent surface gets (normal-size text). */
-export const accentTextContrast = 4.5;
+/**
+ * The least contrast text on an accent surface keeps. The brightness rule alone puts white on a bright
+ * green at 1.4:1; below this floor the studio colour with more contrast is taken instead.
+ */
+export const accentTextContrast = 3;
 
 /** Red, green and blue from 0 to 255 and alpha from 0 to 1. */
 type Rgba = [number, number, number, number];
@@ -93,15 +96,18 @@ export function accentSurfaceColor(accent: unknown, behind: unknown = '#ffffff')
 }
 
 /**
- * The text colour on an accent surface: of the studio's dark text and white, the one with more contrast
- * against the accent as drawn; where neither reaches 4.5:1 (a few mid-tone accents), black or white.
+ * The text colour on an accent surface: dark text on a light accent (perceived brightness above 0.58),
+ * white otherwise, both judged on the accent as drawn. Where that choice falls below the contrast floor,
+ * the other studio colour is taken when it contrasts more.
  */
 export function accentTextColor(color: unknown, behind: unknown = '#ffffff'): string {
   const surface = accentSurfaceColor(color, behind);
-  const dark = contrastRatio(surface, darkAccentText);
-  const light = contrastRatio(surface, lightAccentText);
-  if (Math.max(dark, light) >= accentTextContrast) return dark > light ? darkAccentText : lightAccentText;
-  return contrastRatio(surface, '#000000') > light ? '#000000' : lightAccentText;
+  const [r, g, b] = parseHexColor(surface)!;
+  const chosen = (299 * r + 587 * g + 114 * b) / 255_000 > 0.58 ? darkAccentText : lightAccentText;
+  const contrast = contrastRatio(surface, chosen);
+  if (contrast >= accentTextContrast) return chosen;
+  const other = chosen === darkAccentText ? lightAccentText : darkAccentText;
+  return contrastRatio(surface, other) > contrast ? other : chosen;
 }
 
 /** The five style properties of the root element; the stylesheet derives every other colour from them. */
