@@ -11,9 +11,10 @@ import {
   keepLargestComponent,
   meshDimensions,
   noGeometryMessage,
+  separatedPiecesMessage,
   warningTexts,
 } from './finish';
-import { MaterialRegistry, tagMaterial } from './materials';
+import { MaterialRegistry, materialsFromRuns, tagMaterial } from './materials';
 import { sphereAt, subtractSolid, unionAll } from './solids';
 import { isReleased } from './testing/solid-checks';
 
@@ -65,17 +66,6 @@ describe('finishMesh', () => {
     expect(stats.buildTimeMs).toBeGreaterThanOrEqual(5);
     expect(stats.nonManifoldEdges).toBe(0);
     expect(stats.warnings).toEqual([]);
-  });
-
-  it('drops floating islands but keeps the body, and counts one component', () => {
-    const registry = new MaterialRegistry();
-    const body = kernel.Manifold.cube([10, 10, 10], true);
-    const island = kernel.Manifold.cube([2, 2, 2], true).translate([20, 0, 0]);
-    const result = finishMesh(unionAll(kernel, [body, island]), ball(), registry, performance.now());
-    expect(result.stats.volume).toBeCloseTo(1000, 6);
-    expect(result.stats.components).toBe(1);
-    expect(result.stats.componentVolumes).toEqual([expect.closeTo(1000, 6)]);
-    expect(result.stats.dimensions).toEqual([10, 10, 10]);
   });
 
   it('keeps the first listed of two equal parts', () => {
@@ -200,6 +190,106 @@ describe('finishMesh', () => {
     const before = kernelHeapBytes(kernel);
     for (let i = 0; i < 60; i++) build();
     expect(kernelHeapBytes(kernel)).toBe(before);
+  });
+});
+
+describe('finishMesh: pieces left out', () => {
+  /** A solid ball of radius 10 (48 segments) with the given solids beside it, united. */
+  function ballWith(registry: MaterialRegistry, extras: Manifold[]): Manifold {
+    return unionAll(kernel, [tagMaterial(kernel.Manifold.sphere(10, 48), registry, 'body'), ...extras]);
+  }
+  const ballVolume = () => polyhedronVolume(10, 48);
+  const cube = (size: number, at: [number, number, number]) => kernel.Manifold.cube([size, size, size], true).translate(at);
+  const sphereTriangles = (() => {
+    let count = 0;
+    return () => {
+      if (count) return count;
+      const sphere = kernel.Manifold.sphere(10, 48);
+      count = sphere.getMesh().triVerts.length / 3;
+      sphere.delete();
+      return count;
+    };
+  })();
+
+  it.each([
+    ['twelve scraps of 0.002 mm³', () => Array.from({ length: 12 }, (_, i) => cube(0.126, [20 + i, 0, 0]))],
+    ['a speck far below the component floor', () => [cube(1e-3, [20, 0, 0])]],
+    ['a sliver of 0.1 mm³', () => [kernel.Manifold.cube([10, 2, 0.005], true).translate([0, 0, 15])]],
+  ])('drops %s silently, without cutting the ball', (_, extras) => {
+    const registry = new MaterialRegistry();
+    const result = finishMesh(ballWith(registry, extras()), ball(), registry, 0);
+    expect(result.stats.volume).toBeCloseTo(ballVolume(), 6);
+    expect(result.stats.components).toBe(1);
+    // The ball comes back as the kernel made it: not one triangle of a cut.
+    expect(result.stats.triangles).toBe(sphereTriangles());
+    expect(result.stats.warnings).toEqual([]);
+  });
+
+  it.each([
+    ['a loose cube of 1.5 % of the volume', () => [cube(4, [20, 0, 0])]],
+    ['the ball cut in two halves', () => []],
+  ])('refuses %s with a sentence and releases the solid', (name, extras) => {
+    const registry = new MaterialRegistry();
+    const solid = name.startsWith('the ball cut')
+      ? subtractSolid(kernel.Manifold.sphere(10, 48), kernel.Manifold.cube([0.5, 30, 30], true))
+      : ballWith(registry, extras());
+    expect(() => finishMesh(solid, ball(), registry, 0)).toThrow(new Error(separatedPiecesMessage));
+    expect(isReleased(solid)).toBe(true);
+  });
+
+  /** A hollow ball (radius 20, wall 2) with a detail-tagged cavity, and solids inside its void. */
+  function hollowWith(registry: MaterialRegistry, inside: Manifold[]): Manifold {
+    const shell = subtractSolid(
+      tagMaterial(kernel.Manifold.sphere(20, 48), registry, 'body'),
+      tagMaterial(kernel.Manifold.sphere(18, 48), registry, 'detail'),
+    );
+    return unionAll(kernel, [shell, ...inside]);
+  }
+  const shellVolume = () => polyhedronVolume(20, 48) - polyhedronVolume(18, 48);
+
+  it.each([
+    ['a loose core inside its void', () => [kernel.Manifold.sphere(1.2, 24)]],
+    ['a hollow core, its own cavity with it', () => [subtractSolid(kernel.Manifold.sphere(1.5, 24), kernel.Manifold.sphere(1, 24))]],
+    ['a scrap outside', () => [cube(0.1, [30, 0, 0])]],
+  ])('keeps a hollow ball and its cavity without %s', (_, inside) => {
+    const registry = new MaterialRegistry();
+    const result = finishMesh(hollowWith(registry, inside()), ball(), registry, 0);
+    // Joined from their 32-bit meshes: the volume moves by the rounding only.
+    expect(result.stats.volume).toBeCloseTo(shellVolume(), 2);
+    expect(result.stats.components).toBe(1);
+    expect(result.stats.componentVolumes).toHaveLength(1);
+    expect(result.stats.genus).toBe(-1);
+    expect(result.stats.watertight).toBe(true);
+    // Both surfaces keep their materials: the outside body, the cavity's wall detail.
+    const count = (m: number) => result.triangleMaterials.filter((x) => x === m).length;
+    const sphereTris = result.stats.triangles / 2;
+    expect([count(0), count(1), count(2)]).toEqual([sphereTris, sphereTris, 0]);
+  });
+
+  it('keeps the joined parts of a hollow ball with its runs', () => {
+    const registry = new MaterialRegistry();
+    const joined = keepLargestComponent(hollowWith(registry, [kernel.Manifold.sphere(1.2, 24)]));
+    expect(joined.status()).toBe('NoError');
+    expect(joined.decompose().map((part) => {
+      const volume = part.volume();
+      part.delete();
+      return Math.sign(volume);
+    })).toEqual([1, -1]);
+    expect(new Set(materialsFromRuns(joined.getMesh(), registry))).toEqual(new Set([0, 1]));
+    joined.delete();
+  });
+
+  it('warns when the mesh a file reader welds is pinched: two blocks touching along an edge', () => {
+    const registry = new MaterialRegistry();
+    // Two cubes meeting along one vertical edge, joined by a plate on top.
+    const solid = unionAll(kernel, [
+      kernel.Manifold.cube([1, 1, 1]),
+      kernel.Manifold.cube([1, 1, 1]).translate([1, 1, 0]),
+      kernel.Manifold.cube([2, 2, 0.5]).translate([0, 0, 1]),
+    ]);
+    const result = finishMesh(solid, ball(), registry, 0);
+    expect(result.stats).toMatchObject({ watertight: true, nonManifoldEdges: 0, components: 1 });
+    expect(result.stats.warnings).toEqual([warningTexts.touching]);
   });
 });
 

@@ -7,7 +7,8 @@ import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
-import { creasePreviewMesh } from './preview-normals';
+import { weldExportMesh } from './export-weld';
+import { creasePreviewMesh, type FaceGroups } from './preview-normals';
 import { withSolids } from './solids';
 
 /** Edges across which preview normals stay apart, in degrees. */
@@ -18,34 +19,218 @@ const componentVolumeFloor = 1e-6;
 
 export const noGeometryMessage = 'The selected settings produced no printable geometry.';
 
-/** Optional stage clock for measuring finishing; each stage reports its milliseconds. */
-export type FinishStageTimer = (stage: FinishStage, milliseconds: number) => void;
-export type FinishStage = 'components' | 'exportMesh' | 'previewMesh' | 'openEdges' | 'figures';
+export const separatedPiecesMessage =
+  'These settings cut the ball into separate pieces. Make the grooves shallower than the wall or the struts.';
 
 /**
- * The solid without parts that float apart from its largest part. A
- * cavity is split off by the kernel as an inside-out part of negative
- * volume, so parts are ranked by signed volume (largest first, the
- * kernel's order among equals) and the solid is cut down to the largest
- * one, which keeps its cavities. The solid is taken over; the result
- * belongs to the caller.
+ * Share of the volume that finishing may leave out without a word. Over
+ * the body matrix and 400 random designs the parts left out were either
+ * scraps and slivers (0.002 to 0.1 mm³ each, together at most 0.08 % of
+ * the ball) or pieces a printer would leave loose, from 0.9 % up.
+ */
+const looseShareLimit = 0.0025;
+
+/** Optional stage clock for measuring finishing; each stage reports its milliseconds. */
+export type FinishStageTimer = (stage: FinishStage, milliseconds: number) => void;
+export type FinishStage = 'components' | 'exportMesh' | 'weld' | 'previewMesh' | 'openEdges' | 'figures';
+
+/**
+ * The solid without parts that float apart from its largest part: the
+ * largest solid part and the cavities it encloses. The solid is taken
+ * over; the result belongs to the caller.
  */
 export function keepLargestComponent(solid: Manifold): Manifold {
   return keepLargest(solid).solid;
 }
 
-function keepLargest(solid: Manifold): { solid: Manifold; volumes: number[] | null } {
+export interface KeptSolid {
+  solid: Manifold;
+  /** Signed volumes of the kept solid's parts (its cavities negative), when known without splitting it again. */
+  volumes: number[] | null;
+  /** Volume of material left out: loose pieces, scraps, and solids loose inside a cavity. */
+  droppedVolume: number;
+  /** Volume of the solid as it came, before anything was left out. */
+  wholeVolume: number;
+}
+
+/**
+ * The kernel splits a solid into its connected surfaces: each outer
+ * surface a part of positive volume and each cavity an inside-out part of
+ * negative volume. Parts at or below the component floor are scraps and
+ * are dropped as they are. Of the rest, the largest solid part is kept
+ * with the cavities inside it, except cavities inside a loose solid that
+ * sits in one of its voids; solids inside a void, and everything outside
+ * the largest part, are dropped. The kept parts are put back together
+ * without a boolean: they never intersect, being surfaces of one solid.
+ */
+export function keepLargest(solid: Manifold): KeptSolid {
   return withSolids((scope) => {
     scope.track(solid);
     const parts = scope.trackAll(solid.decompose());
     const volumes = parts.map((part) => part.volume());
-    let largest = 0;
-    for (let i = 1; i < parts.length; i++) if (volumes[i] > volumes[largest]) largest = i;
-    // With cavities alone beside the largest part, cutting would change nothing.
-    const islands = volumes.some((volume, i) => i !== largest && volume > 0);
-    if (!islands) return { solid: scope.keep(solid), volumes };
-    return { solid: solid.intersect(parts[largest]), volumes: null };
+    const wholeVolume = volumes.reduce((sum, volume) => sum + volume, 0);
+    const asItIs = (): KeptSolid => ({ solid: scope.keep(solid), volumes, droppedVolume: 0, wholeVolume });
+    if (parts.length <= 1) return asItIs();
+    let largest = -1;
+    for (let i = 0; i < parts.length; i++) {
+      if (volumes[i] <= componentVolumeFloor) continue;
+      if (largest < 0 || volumes[i] > volumes[largest]) largest = i;
+    }
+    // Nothing but scraps: leave the solid to the emptiness check.
+    if (largest < 0) return asItIs();
+    const loose = parts.map((_, i) => i).filter((i) => i !== largest && volumes[i] > componentVolumeFloor);
+    const kept = [largest];
+    const cavities = parts.map((_, i) => i).filter((i) => volumes[i] < -componentVolumeFloor);
+    if (cavities.length > 0) {
+      const surfaces = new Map<number, PartSurface>();
+      const surface = (i: number) => surfaces.get(i) ?? surfaces.set(i, partSurface(parts[i])).get(i)!;
+      for (const c of cavities) {
+        const point = innerPointOf(surface(c));
+        if (!surfaceEncloses(surface(largest), point)) continue;
+        if (loose.some((i) => surfaceEncloses(surface(i), point))) continue;
+        kept.push(c);
+      }
+    }
+    if (kept.length === parts.length) return asItIs();
+    const keptVolumes = kept.map((i) => volumes[i]);
+    const keptVolume = keptVolumes.reduce((sum, volume) => sum + volume, 0);
+    const result = kept.length === 1 ? scope.keep(parts[largest]) : joinParts(kept.map((i) => parts[i]));
+    return { solid: result, volumes: keptVolumes, droppedVolume: wholeVolume - keptVolume, wholeVolume };
   });
+}
+
+/**
+ * One solid of parts that never intersect (surfaces of one decomposed
+ * solid), without a boolean: their meshes are put side by side, with
+ * their runs and faces, and handed to the kernel as one mesh. The run
+ * identifiers travel with the mesh, so every triangle keeps its material.
+ */
+function joinParts(parts: Manifold[]): Manifold {
+  const meshes = parts.map((part) => part.getMesh());
+  let vertexCount = 0;
+  let cornerCount = 0;
+  let runCount = 0;
+  for (const mesh of meshes) {
+    vertexCount += mesh.vertProperties.length / mesh.numProp;
+    cornerCount += mesh.triVerts.length;
+    runCount += mesh.runOriginalID.length;
+  }
+  const vertProperties = new Float32Array(3 * vertexCount);
+  const triVerts = new Uint32Array(cornerCount);
+  const faceID = new Uint32Array(cornerCount / 3);
+  const runIndex = new Uint32Array(runCount + 1);
+  const runOriginalID = new Uint32Array(runCount);
+  let vertex = 0;
+  let corner = 0;
+  let run = 0;
+  for (const mesh of meshes) {
+    vertProperties.set(extractPositions(mesh.vertProperties, mesh.numProp), 3 * vertex);
+    for (let i = 0; i < mesh.triVerts.length; i++) triVerts[corner + i] = mesh.triVerts[i] + vertex;
+    if (mesh.faceID) faceID.set(mesh.faceID, corner / 3);
+    for (let r = 0; r < mesh.runOriginalID.length; r++) {
+      runIndex[run] = mesh.runIndex[r] + corner;
+      runOriginalID[run] = mesh.runOriginalID[r];
+      run++;
+    }
+    vertex += mesh.vertProperties.length / mesh.numProp;
+    corner += mesh.triVerts.length;
+  }
+  runIndex[runCount] = corner;
+  // The kernel's own classes, reached from its objects: finishing is not handed the module.
+  const MeshClass = meshes[0].constructor as new (fields: object) => object;
+  const SolidClass = parts[0].constructor as unknown as new (mesh: object) => Manifold;
+  const joined = new SolidClass(new MeshClass({ numProp: 3, vertProperties, triVerts, runIndex, runOriginalID, faceID }));
+  const status = joined.status();
+  if (status !== 'NoError') {
+    joined.delete();
+    throw new Error(`Geometry kernel returned ${status}.`);
+  }
+  return joined;
+}
+
+interface PartSurface {
+  positions: Float32Array;
+  indices: Uint32Array;
+  min: [number, number, number];
+  max: [number, number, number];
+}
+
+function partSurface(part: Manifold): PartSurface {
+  const mesh = part.getMesh();
+  const box = part.boundingBox();
+  return {
+    positions: extractPositions(mesh.vertProperties, mesh.numProp),
+    indices: new Uint32Array(mesh.triVerts),
+    min: [box.min[0], box.min[1], box.min[2]],
+    max: [box.max[0], box.max[1], box.max[2]],
+  };
+}
+
+/**
+ * A point just inside the part that the surface bounds (for a cavity,
+ * inside the void): the middle of its largest triangle, moved a hair along
+ * the inward side, so that it lies on no other surface of the solid.
+ */
+function innerPointOf(surface: PartSurface): [number, number, number] {
+  const { positions: p, indices } = surface;
+  let best = 0;
+  let bestArea = -1;
+  let normal: [number, number, number] = [0, 0, 0];
+  for (let t = 0; t < indices.length / 3; t++) {
+    const a = 3 * indices[3 * t], b = 3 * indices[3 * t + 1], c = 3 * indices[3 * t + 2];
+    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
+    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
+    const n: [number, number, number] = [uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx];
+    const area = Math.hypot(n[0], n[1], n[2]);
+    if (area > bestArea) {
+      bestArea = area;
+      best = t;
+      normal = n;
+    }
+  }
+  const a = 3 * indices[3 * best], b = 3 * indices[3 * best + 1], c = 3 * indices[3 * best + 2];
+  const length = Math.hypot(normal[0], normal[1], normal[2]) || 1;
+  const step = 1e-4 * Math.sqrt(bestArea);
+  // Outward normals point away from the part's own material, or into the void of a cavity.
+  return [0, 1, 2].map((k) => (p[a + k] + p[b + k] + p[c + k]) / 3 - (step * normal[k]) / length) as [number, number, number];
+}
+
+/**
+ * Whether the point lies inside the closed surface: the parity of the
+ * crossings of a ray in an oblique direction, taken over three rays and
+ * decided by majority, so that a ray grazing an edge does not decide.
+ */
+function surfaceEncloses(surface: PartSurface, point: [number, number, number]): boolean {
+  for (let k = 0; k < 3; k++) if (point[k] < surface.min[k] || point[k] > surface.max[k]) return false;
+  const rays: [number, number, number][] = [
+    [0.5773, 0.5774, 0.5775],
+    [-0.6123, 0.3536, 0.7071],
+    [0.2673, -0.8018, 0.5345],
+  ];
+  let inside = 0;
+  for (const ray of rays) if (rayCrossings(surface, point, ray) % 2 === 1) inside++;
+  return inside >= 2;
+}
+
+function rayCrossings(surface: PartSurface, o: [number, number, number], d: [number, number, number]): number {
+  const { positions: p, indices } = surface;
+  let crossings = 0;
+  for (let t = 0; t < indices.length; t += 3) {
+    const a = 3 * indices[t], b = 3 * indices[t + 1], c = 3 * indices[t + 2];
+    const e1x = p[b] - p[a], e1y = p[b + 1] - p[a + 1], e1z = p[b + 2] - p[a + 2];
+    const e2x = p[c] - p[a], e2y = p[c + 1] - p[a + 1], e2z = p[c + 2] - p[a + 2];
+    const hx = d[1] * e2z - d[2] * e2y, hy = d[2] * e2x - d[0] * e2z, hz = d[0] * e2y - d[1] * e2x;
+    const det = e1x * hx + e1y * hy + e1z * hz;
+    if (det === 0) continue;
+    const sx = o[0] - p[a], sy = o[1] - p[a + 1], sz = o[2] - p[a + 2];
+    const u = (sx * hx + sy * hy + sz * hz) / det;
+    if (u < 0 || u > 1) continue;
+    const qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
+    const v = (d[0] * qx + d[1] * qy + d[2] * qz) / det;
+    if (v < 0 || u + v > 1) continue;
+    if ((e2x * qx + e2y * qy + e2z * qz) / det > 0) crossings++;
+  }
+  return crossings;
 }
 
 /**
@@ -143,6 +328,7 @@ export const warningTexts = {
   thinWall: 'Wall thickness below 0.8 mm may be fragile on FDM printers.',
   thinFeature: 'Features below 0.8 mm may not print reliably with a 0.4 mm nozzle.',
   dense: 'Very dense mesh; slicing and export can take longer.',
+  touching: 'Parts of the mesh touch only at an edge or corner; slicers may need to repair the STL file.',
 } as const;
 
 /** The printability sentences that apply, in their fixed order. */
@@ -153,6 +339,21 @@ export function collectWarnings(wall: number, feature: number, watertight: boole
   if (feature < 0.8) warnings.push(warningTexts.thinFeature);
   if (triangleCount > 500000) warnings.push(warningTexts.dense);
   return warnings;
+}
+
+/** The original faces and runs of the triangles kept by the weld, in their order. */
+function keptFaceGroups(mesh: FaceGroups, kept: Uint32Array): FaceGroups {
+  const faceID = new Uint32Array(kept.length);
+  for (let k = 0; k < kept.length; k++) faceID[k] = mesh.faceID[kept[k]];
+  const runs = mesh.runIndex.length - 1;
+  const runIndex = new Uint32Array(Math.max(runs, 0) + 1);
+  let k = 0;
+  for (let r = 0; r < runs; r++) {
+    const end = mesh.runIndex[r + 1] / 3;
+    while (k < kept.length && kept[k] < end) k++;
+    runIndex[r + 1] = 3 * k;
+  }
+  return { faceID, runIndex };
 }
 
 type FinishParameters = Pick<
@@ -196,15 +397,24 @@ export function finishMesh(
     const status = final.status();
     if (status !== 'NoError') throw new Error(`Geometry kernel returned ${status}.`);
     if (final.isEmpty()) throw new Error(noGeometryMessage);
+    if (kept.droppedVolume > looseShareLimit * Math.abs(kept.wholeVolume)) throw new Error(separatedPiecesMessage);
     lap('components');
 
     const mesh = final.getMesh();
-    const positions = extractPositions(mesh.vertProperties, mesh.numProp);
-    const indices = new Uint32Array(mesh.triVerts);
-    const triangleMaterials = materialsFromRuns(mesh, registry);
+    const kernelPositions = extractPositions(mesh.vertProperties, mesh.numProp);
+    const kernelIndices = new Uint32Array(mesh.triVerts);
+    const kernelMaterials = materialsFromRuns(mesh, registry);
     lap('exportMesh');
 
-    let preview = creasePreviewMesh(positions, indices, previewSharpAngle, mesh);
+    // Corners at one 32-bit position become one vertex, as every STL reader makes them.
+    const weld = weldExportMesh(kernelPositions, kernelIndices);
+    const { positions, indices } = weld;
+    const keptTriangles = weld.keptTriangles;
+    const triangleMaterials = keptTriangles ? Uint8Array.from(keptTriangles, (t) => kernelMaterials[t]) : kernelMaterials;
+    const faces = keptTriangles ? keptFaceGroups(mesh, keptTriangles) : mesh;
+    lap('weld');
+
+    let preview = creasePreviewMesh(positions, indices, previewSharpAngle, faces);
     let previewTriangleMaterials: Uint8Array;
     if (preview) {
       // Same triangles in the same order as the export mesh.
@@ -246,6 +456,7 @@ export function finishMesh(
       dimensions: meshDimensions(positions),
       warnings: collectWarnings(wall, feature, watertight, triangles),
     };
+    if (watertight && !weld.clean) stats.warnings.push(warningTexts.touching);
     lap('figures');
 
     const result: GenerationResult = {
