@@ -122,9 +122,9 @@ export function buildStandBase(kernel: MeshKernel, parameters: BaseKeys): Manifo
  * The label in place on the base's front, or null when the text is blank
  * or has no outline. Raised labels stand `standTextDepth` out of the front
  * and reach 0.32 into it, cut labels the other way round (both further
- * past the flats of a coarse round base). A raised label taller than the base is
- * cut off at its bottom and top faces, so the stand still rests on its
- * base and the label stays on the front.
+ * past the flats of a coarse round base). A raised label taller than the
+ * base is cut off at its bottom and top faces, so the stand still rests on
+ * its base and the label stays on the front.
  */
 export function buildStandLabel(kernel: MeshKernel, parameters: LabelKeys): Manifold | null {
   if (typeof parameters.standText !== 'string' || parameters.standText.trim() === '') return null;
