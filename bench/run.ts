@@ -12,6 +12,7 @@ import './export';
 import './bodies';
 import './networks';
 import './pipeline';
+import './weld';
 
 const outputFolder = process.argv[2];
 const rows: BenchRow[] = [];

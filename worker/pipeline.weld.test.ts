@@ -25,8 +25,10 @@ beforeAll(async () => {
 
 const clean = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0 };
 
-function expectWelded(result: GenerationResult): WeldReport {
-  const report = weldCheck(result.positions, result.indices);
+/** Welds the export mesh, or the corners its STL file holds, and expects a clean closed surface. */
+function expectWelded(result: GenerationResult, { fromFile = false } = {}): WeldReport {
+  const mesh = fromFile ? readStlCorners(writeStl(result)) : result;
+  const report = weldCheck(mesh.positions, mesh.indices);
   expect(report).toMatchObject(clean);
   // Every vertex of the export mesh is a position of its own.
   expect(report.vertices).toBe(result.positions.length / 3);
@@ -38,9 +40,7 @@ function expectWelded(result: GenerationResult): WeldReport {
 describe.each(['draft', 'standard'] as MeshQuality[])('templates at %s quality', (quality) => {
   it.each(templateCatalog.map((template) => [template.id]))('%s welds cleanly, in the mesh and in its STL file', async (id) => {
     const result = await generateDesign({ ...applyTemplate(findTemplate(id), '#7fa84f'), quality }, { kernel });
-    const report = expectWelded(result);
-    const stl = readStlCorners(writeStl(result));
-    expect(weldCheck(stl.positions, stl.indices)).toEqual(report);
+    expect(expectWelded(result, { fromFile: true }).triangles).toBe(result.indices.length / 3);
   });
 });
 

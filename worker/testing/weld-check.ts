@@ -39,28 +39,19 @@ export function weldCheck(positions: ArrayLike<number>, indices: ArrayLike<numbe
   const rounded = new Float32Array(vertexCount * 3);
   // +0 and −0 compare equal, as a reader comparing numbers treats them.
   for (let i = 0; i < rounded.length; i++) rounded[i] = positions[i] + 0;
-  const order = new Uint32Array(vertexCount);
-  for (let v = 0; v < vertexCount; v++) order[v] = v;
-  order.sort((a, b) => {
-    for (let k = 0; k < 3; k++) {
-      const d = rounded[3 * a + k] - rounded[3 * b + k];
-      if (d !== 0) return d;
-    }
-    return a - b;
-  });
+  const bits = new Uint32Array(rounded.buffer);
+  const byPosition = new Map<string, number>();
   const welded = new Uint32Array(vertexCount);
-  let vertices = 0;
-  for (let i = 0; i < vertexCount; i++) {
-    const v = order[i];
-    if (i > 0) {
-      const u = order[i - 1];
-      const same =
-        rounded[3 * u] === rounded[3 * v] && rounded[3 * u + 1] === rounded[3 * v + 1] && rounded[3 * u + 2] === rounded[3 * v + 2];
-      if (!same) vertices++;
+  for (let v = 0; v < vertexCount; v++) {
+    const key = `${bits[3 * v]} ${bits[3 * v + 1]} ${bits[3 * v + 2]}`;
+    let id = byPosition.get(key);
+    if (id === undefined) {
+      id = byPosition.size;
+      byPosition.set(key, id);
     }
-    welded[v] = vertices;
+    welded[v] = id;
   }
-  if (vertexCount > 0) vertices++;
+  const vertices = byPosition.size;
 
   const triangles = Math.floor(indices.length / 3);
   const undirected = new Float64Array(3 * triangles);
