@@ -10,6 +10,8 @@ declare global {
   interface Window {
     store: typeof import('./storage');
     model: typeof import('../model/parameters');
+    /** Fills the storage under the key "filler" to within 256 characters of what it accepts; returns that size. */
+    fillStorage: () => number;
   }
 }
 
@@ -32,7 +34,22 @@ export * as model from ${JSON.stringify(resolve(__dirname, '../model/parameters.
     `<!doctype html><meta charset="utf-8"><title>storage</title>
 <script type="module">
   import { store, model } from './storage.js';
-  Object.assign(window, { store, model });
+  function fillStorage() {
+    let low = 0;
+    let high = 16 * 1024 * 1024;
+    while (high - low > 256) {
+      const size = Math.ceil((low + high) / 2);
+      try {
+        localStorage.setItem('filler', 'x'.repeat(size));
+        low = size;
+      } catch {
+        high = size;
+      }
+    }
+    localStorage.setItem('filler', 'x'.repeat(low));
+    return low;
+  }
+  Object.assign(window, { store, model, fillStorage });
 </script>`,
   );
 }
@@ -118,19 +135,7 @@ describe('the store over the browser’s own local storage', () => {
       const { store, model } = window;
       localStorage.clear();
       const { projects } = store.saveProject([], 'Kept', { ...model.defaultParameters }, null, null);
-      // Fill the storage to within a few hundred characters of what it accepts.
-      let low = 0;
-      let high = 16 * 1024 * 1024;
-      while (high - low > 256) {
-        const size = Math.ceil((low + high) / 2);
-        try {
-          localStorage.setItem('filler', 'x'.repeat(size));
-          low = size;
-        } catch {
-          high = size;
-        }
-      }
-      localStorage.setItem('filler', 'x'.repeat(low));
+      const low = window.fillStorage();
       const snapshot = () => JSON.stringify(Object.keys(localStorage).sort().map((key) => [key, localStorage.getItem(key)]));
       const before = snapshot();
       let error = '';
@@ -157,17 +162,7 @@ describe('the store over the browser’s own local storage', () => {
       localStorage.clear();
       const unreadable = '[' + 'x'.repeat(2_000_000);
       localStorage.setItem(store.projectsKey, unreadable);
-      let low = 0;
-      let high = 16 * 1024 * 1024;
-      while (high - low > 256) {
-        const size = Math.ceil((low + high) / 2);
-        try {
-          localStorage.setItem('filler', 'x'.repeat(size));
-          low = size;
-        } catch {
-          high = size;
-        }
-      }
+      const low = window.fillStorage();
       // Room for the move and a list of one project, far from room for a copy.
       localStorage.setItem('filler', 'x'.repeat(low - 20_000));
       const backups = () => Object.keys(localStorage).filter((key) => key.startsWith(store.unreadableProjectsKeyPrefix));
