@@ -81,7 +81,9 @@ export function keepLargest(solid: Manifold): KeptSolid {
     const loose = parts.map((_, i) => i).filter((i) => i !== largest && volumes[i] > componentVolumeFloor);
     const kept = [largest];
     const cavities = parts.map((_, i) => i).filter((i) => volumes[i] < -componentVolumeFloor);
-    if (cavities.length > 0) {
+    // With no other solid part, every cavity lies in the largest one.
+    if (loose.length === 0) kept.push(...cavities);
+    else if (cavities.length > 0) {
       const surfaces = new Map<number, PartSurface>();
       const surface = (i: number) => surfaces.get(i) ?? surfaces.set(i, partSurface(parts[i])).get(i)!;
       for (const c of cavities) {
