@@ -374,34 +374,63 @@ function grooveBottom(
   return Math.min(clipped, ri - junctionMeshSag * (ro - ri), ri * Math.cos(Math.hypot(c, flatBandStep(segments) / 2)));
 }
 
-/** What holds a groove off the inner surface of a hollow body. */
-export interface GrooveHold {
-  /** Radius of the body's inner surface. */
-  innerRadius: number;
+/**
+ * How far the top of a groove band stays at least above the body's
+ * surface. A flat band's top is a chord across it too: over a wide band
+ * it would dip into the body, and the body above it would be left as a
+ * loose ridge along the middle of the groove.
+ */
+const grooveTopClearance = 0.1;
+
+/** The lowest top point of a flat groove band (outer radius ro), as a lower bound. */
+function grooveTop(loops: Vec3[][] | null, ri: number, ro: number, width: number, segments: number): number {
+  const c = width / Math.max(1, ri + ro);
+  const step = loops ? ringBandSideStep(loops, c) : flatBandStep(segments);
+  return ro * Math.cos(Math.hypot(c, step / 2));
+}
+
+/** The least x at or above `start` for which the rising f(x) reaches `least`. */
+function raiseUntil(f: (x: number) => number, start: number, least: number): number {
+  if (f(start) >= least) return start;
+  let low = start;
+  let high = Math.max(start, least);
+  while (f(high) < least) high += Math.max(0.1, high - low);
+  for (let k = 0; k < 40; k++) {
+    const middle = (low + high) / 2;
+    if (f(middle) < least) low = middle;
+    else high = middle;
+  }
+  return high;
+}
+
+/** The shape a groove follows, and the body it is cut into. */
+export interface GrooveShape {
   /** The seam network the groove follows. */
   network: SphereNetwork;
   /** How far the kernel's clipping spheres fall inside their radius between vertices, as a share of it. */
   facetDip: number;
+  /** Radius of a hollow body's inner surface; absent for a solid body. */
+  innerRadius?: number;
 }
 
 /**
  * Where the seam band of a design lies, and whether it is added (raised,
  * or any lattice seam) or cut in.
  *
- * A groove into a hollow body (`hold` given) stops short of the body's
- * inner surface: its lowest point, the middle of a wide flat groove's
- * chords included, stays `grooveFloorWall` above it, and the groove is
- * made shallower where it would reach deeper. A lattice band lies at
- * least as high as the struts' centre line, so an inset deeper than half a
- * strut still crosses every strut it meets instead of running beneath
- * them.
+ * Given the groove's shape, a groove keeps clear of the body: a flat
+ * band's top stays above the body's surface, and in a hollow body its
+ * lowest point, the middle of a wide flat groove's chords included, stays
+ * `grooveFloorWall` above the inner surface; the groove is made shallower
+ * where it would reach deeper. A lattice band lies at least as high as
+ * the struts' centre line, so an inset deeper than half a strut still
+ * crosses every strut it meets instead of running beneath them.
  */
 export function seamBandRadii(
   parameters: SeamKeys,
   baseRadius: number,
   ballRadius: number,
   lattice: boolean,
-  hold?: GrooveHold,
+  groove?: GrooveShape,
 ): { inner: number; outer: number; added: boolean } {
   const raised = parameters.seamOperation === 'raised';
   if (lattice || raised) {
@@ -412,39 +441,31 @@ export function seamBandRadii(
     const bottom = Math.min(baseRadius - depth, top - Math.max(0.65, parameters.seamDepth + 0.35));
     return { inner: bottom, outer: top, added: true };
   }
-  const outer = baseRadius + 0.45;
+  let outer = baseRadius + 0.45;
   let inner = Math.max(0.1, baseRadius - parameters.seamDepth);
-  if (hold) {
-    const least = hold.innerRadius + grooveFloorWall;
+  if (groove) {
     const segments = sphereSegments(parameters.quality);
-    const loops = closedLoops(hold.network);
+    const loops = closedLoops(groove.network);
     const rounded = parameters.seamProfile === 'rounded';
-    const bottom = (ri: number) =>
-      grooveBottom(loops, ri, Math.max(ri + 0.2, outer), parameters.seamWidth, rounded, hold.facetDip, segments);
-    if (bottom(inner) < least) {
-      // The bottom rises with ri: find the lowest ri whose bottom clears the wall.
-      let low = inner;
-      let high = Math.max(inner, least);
-      while (bottom(high) < least) high += Math.max(0.1, high - low);
-      for (let k = 0; k < 40; k++) {
-        const middle = (low + high) / 2;
-        if (bottom(middle) < least) low = middle;
-        else high = middle;
-      }
-      inner = high;
+    const width = parameters.seamWidth;
+    // A rounded band falls towards its edges on purpose: only a flat top is held up.
+    if (!rounded) outer = raiseUntil((ro) => grooveTop(loops, inner, ro, width, segments), outer, baseRadius + grooveTopClearance);
+    const innerRadius = groove.innerRadius;
+    if (innerRadius !== undefined) {
+      const bottom = (ri: number) => grooveBottom(loops, ri, Math.max(ri + 0.2, outer), width, rounded, groove.facetDip, segments);
+      inner = raiseUntil(bottom, inner, innerRadius + grooveFloorWall);
     }
   }
   return { inner, outer, added: false };
 }
 
-function grooveHold(
+function grooveShape(
   kernel: MeshKernel,
   parameters: Pick<DesignParameters, 'quality'>,
   network: SphereNetwork,
   hollowInner: number | undefined,
-): GrooveHold | undefined {
-  if (hollowInner === undefined) return undefined;
-  return { innerRadius: hollowInner, network, facetDip: sphereFacetDip(kernel, sphereSegments(parameters.quality)) };
+): GrooveShape {
+  return { network, facetDip: sphereFacetDip(kernel, sphereSegments(parameters.quality)), innerRadius: hollowInner };
 }
 
 /**
@@ -456,7 +477,7 @@ export function grooveFloor(kernel: MeshKernel, parameters: SeamKeys, baseRadius
   if (parameters.seamOperation === 'raised') return null;
   const network = seamNetwork(parameters);
   if (!network) return null;
-  return seamBandRadii(parameters, baseRadius, ballRadius, false, grooveHold(kernel, parameters, network, hollowInner)).inner;
+  return seamBandRadii(parameters, baseRadius, ballRadius, false, grooveShape(kernel, parameters, network, hollowInner)).inner;
 }
 
 /**
@@ -481,8 +502,8 @@ export function applySeams(
   const segments = sphereSegments(parameters.quality);
   const rounded = parameters.seamProfile === 'rounded';
   const raised = parameters.seamOperation === 'raised';
-  const hold = lattice ? undefined : grooveHold(kernel, parameters, network, hollowInner);
-  const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice, hold);
+  const groove = lattice ? undefined : grooveShape(kernel, parameters, network, hollowInner);
+  const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice, groove);
   return withSolids((scope) => {
     scope.track(solid);
     let band = scope.track(buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded));

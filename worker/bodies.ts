@@ -419,14 +419,16 @@ function leastVertexRadius(solid: Manifold): number {
 }
 
 /**
- * The solid without the relief pieces that grooves cut off the body: parts
- * that lie wholly outside the body's sphere of radius bodyR, such as the
- * tips of dots or cells standing over a seam groove. They would be lost
- * when the mesh is finished, and would first count towards the ball's
- * size. Every other part, cavities included, is kept. The solid is taken
- * over.
+ * The solid without the relief pieces that grooves cut off the body, such
+ * as the tips of dots or cells standing over a seam groove: they would be
+ * lost when the mesh is finished, and would first count towards the
+ * ball's size. A piece cut off rests on the groove alone, so it keeps
+ * clear of the sphere of radius `clearOf` (0 for a solid body; for a
+ * hollow one a little above its inner surface, which the groove's floor
+ * stays above), while a piece of the body wall would reach it. Every
+ * other part, cavities included, is kept. The solid is taken over.
  */
-export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, bodyR: number): Manifold {
+export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, clearOf: number): Manifold {
   return withSolids((scope) => {
     scope.track(solid);
     const parts = scope.trackAll(solid.decompose());
@@ -434,7 +436,7 @@ export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, bodyR: num
     const volumes = parts.map((part) => part.volume());
     let largest = 0;
     for (let i = 1; i < parts.length; i++) if (volumes[i] > volumes[largest]) largest = i;
-    const loose = parts.map((part, i) => i !== largest && volumes[i] > 0 && leastVertexRadius(part) > bodyR);
+    const loose = parts.map((part, i) => i !== largest && volumes[i] > 0 && leastVertexRadius(part) > clearOf);
     if (!loose.includes(true)) return scope.keep(solid);
     // A cavity is an inside-out part that composing would lose: the solid is cut down to its other parts instead.
     const kept = scope.track(kernel.Manifold.compose(parts.filter((_, i) => volumes[i] > 0 && !loose[i])));

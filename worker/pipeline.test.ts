@@ -8,6 +8,7 @@ import {
   handleGenerationRequest,
   latticePatternMessage,
   noPrintableBodyMessage,
+  sizeProblem,
   type BuildStep,
 } from './pipeline';
 import type { GenerationResult } from './protocol';
@@ -65,29 +66,31 @@ describe('ballRadii', () => {
 });
 
 describe('generateDesign: body modes, patterns, seams and marking placements', () => {
-  // Every row gives a closed mesh of one piece with these materials (0 body, 1 detail, 2 marking).
+  // Every row gives a closed mesh of one piece with these materials (0 body, 1 detail, 2 marking),
+  // and the same solid as before: its volume in mm³.
   it.each([
-    ['solid, no pattern, a raised surface marking', { mode: 'solid', pattern: 'none', markings: [marking({ operation: 'raised' })] }, [0, 1, 2]],
-    ['solid, raised triangles, raised tennis seams, a raised band marking', { mode: 'solid', pattern: 'triangles', effect: 'raised', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2]],
-    ['shell, grooved hexagons, grooved basketball seams, an engraved band marking', { mode: 'shell', pattern: 'hexagons', effect: 'grooved', seamPattern: 'basketball', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1]],
-    ['shell, raised dots, custom seams without bands: the band marking is left out', { mode: 'shell', pattern: 'dots', effect: 'raised', seamPattern: 'custom', customBands: [], seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0]],
-    ['shell, custom bands, a raised band marking', { mode: 'shell', pattern: 'none', seamPattern: 'custom', customBands: [createCustomBand(0), createCustomBand(1)], seamOperation: 'raised', markings: [marking({ placement: 'band', bandIndex: 1, operation: 'raised' })] }, [0, 1, 2]],
-    ['perforated, no pattern, an engraved surface marking', { mode: 'perforated', pattern: 'none', markings: [marking({ operation: 'engraved' })] }, [0, 1, 2]],
-    ['perforated hexagons with football seams: the shell is the seam network', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.3, seamWidth: 3.4 }, [0]],
+    ['solid, no pattern, a raised surface marking', { mode: 'solid', pattern: 'none', markings: [marking({ operation: 'raised' })] }, [0, 1, 2], 29319.2],
+    ['solid, raised triangles, raised tennis seams, a raised band marking', { mode: 'solid', pattern: 'triangles', effect: 'raised', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2], 29311.2],
+    ['shell, grooved hexagons, grooved basketball seams, an engraved band marking', { mode: 'shell', pattern: 'hexagons', effect: 'grooved', seamPattern: 'basketball', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 4051.2],
+    ['shell, raised dots, custom seams without bands: the band marking is left out', { mode: 'shell', pattern: 'dots', effect: 'raised', seamPattern: 'custom', customBands: [], seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0], 7189.6],
+    ['shell, custom bands, a raised band marking', { mode: 'shell', pattern: 'none', seamPattern: 'custom', customBands: [createCustomBand(0), createCustomBand(1)], seamOperation: 'raised', markings: [marking({ placement: 'band', bandIndex: 1, operation: 'raised' })] }, [0, 1, 2], 7908.2],
+    ['perforated, no pattern, an engraved surface marking', { mode: 'perforated', pattern: 'none', markings: [marking({ operation: 'engraved' })] }, [0, 1, 2], 7718.6],
+    ['perforated hexagons with football seams: the shell is the seam network', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.3, seamWidth: 3.4 }, [0], 3718.6],
     // The shell's outside lies seamDepth below R, where raised band markings sit: 0.48 into R does not reach it.
-    ['perforated hexagons with football seams: a raised band marking off the shell is lost', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.9, seamWidth: 3.4, markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0]],
-    ['perforated triangles, grooved volleyball seams, a raised surface marking', { mode: 'perforated', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'grooved', markings: [marking({ placement: 'surface', operation: 'raised' })] }, [0, 1, 2]],
-    ['perforated dots, raised baseball seams, an engraved band marking', { mode: 'perforated', pattern: 'dots', seamPattern: 'baseball', seamOperation: 'raised', seamWidth: 3, markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1]],
-    ['perforated spikes, raised rugby seams, an engraved surface marking', { mode: 'perforated', pattern: 'spikes', seamPattern: 'rugby', seamOperation: 'raised', markings: [marking({ placement: 'surface', operation: 'engraved' })] }, [0, 1, 2]],
-    ['lattice triangles, a raised surface marking', { mode: 'lattice', pattern: 'triangles', markings: [marking({ operation: 'raised' })] }, [0, 1, 2]],
-    ['lattice hexagons, grooved football seams, a raised band marking', { mode: 'lattice', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0, 1, 2]],
-    ['lattice without pattern, raised tennis seams, an engraved band marking', { mode: 'lattice', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1]],
-    ['solid, no seams, a band marking placed on the surface', { mode: 'solid', pattern: 'none', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2]],
-    ['solid rugby shape with a keychain loop', { mode: 'solid', pattern: 'none', shape: 'rugby', keychainEnabled: true }, [0]],
-  ] as const)('%s', async (_, overrides, materials) => {
+    ['perforated hexagons with football seams: a raised band marking off the shell is lost', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.9, seamWidth: 3.4, markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0], 3934.5],
+    ['perforated triangles, grooved volleyball seams, a raised surface marking', { mode: 'perforated', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'grooved', markings: [marking({ placement: 'surface', operation: 'raised' })] }, [0, 1, 2], 3901.2],
+    ['perforated dots, raised baseball seams, an engraved band marking', { mode: 'perforated', pattern: 'dots', seamPattern: 'baseball', seamOperation: 'raised', seamWidth: 3, markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 8139.6],
+    ['perforated spikes, raised rugby seams, an engraved surface marking', { mode: 'perforated', pattern: 'spikes', seamPattern: 'rugby', seamOperation: 'raised', markings: [marking({ placement: 'surface', operation: 'engraved' })] }, [0, 1, 2], 7395.0],
+    ['lattice triangles, a raised surface marking', { mode: 'lattice', pattern: 'triangles', markings: [marking({ operation: 'raised' })] }, [0, 1, 2], 4624.3],
+    ['lattice hexagons, grooved football seams, a raised band marking', { mode: 'lattice', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0, 1, 2], 5806.1],
+    ['lattice without pattern, raised tennis seams, an engraved band marking', { mode: 'lattice', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 6132.5],
+    ['solid, no seams, a band marking placed on the surface', { mode: 'solid', pattern: 'none', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2], 29319.2],
+    ['solid rugby shape with a keychain loop', { mode: 'solid', pattern: 'none', shape: 'rugby', keychainEnabled: true }, [0], 14408.2],
+  ] as const)('%s', async (_, overrides, materials, volume) => {
     const parameters = ball(overrides as Partial<DesignParameters>);
     const { result } = await build(parameters);
     expect(result.stats).toMatchObject({ watertight: true, components: 1, nonManifoldEdges: 0 });
+    expect(result.stats.volume / volume).toBeCloseTo(1, 4);
     expect([...new Set(result.triangleMaterials)].sort()).toEqual(materials);
     expect(result).not.toHaveProperty('exportUpAxis');
     if (parameters.mode !== 'solid') expect(result.stats.volume).toBeLessThan(0.5 * sphereVolume(parameters.diameter));
@@ -109,6 +112,74 @@ describe('generateDesign: body modes, patterns, seams and marking placements', (
     loader.catch(() => {});
     const impossible = ball({ mode: 'lattice', pattern: 'dots', diameter: 1 });
     await expect(generateDesign(impossible, { kernel: loader })).rejects.toThrow('Could not load the geometry kernel (404).');
+  });
+});
+
+describe('generateDesign: designs that used to come back in pieces', () => {
+  const at72 = (overrides: Partial<DesignParameters>) => ball({ diameter: 72, cellFrequency: 3, ...overrides });
+  const grooved = (seamPattern: DesignParameters['seamPattern'], seamDepth: number) => ({ seamPattern, seamOperation: 'grooved', seamDepth }) as const;
+
+  // Each comes back whole: one piece at its diameter in every direction, seams included.
+  it.each([
+    ['a shell with tennis seams grooved 2 mm into a 1.2 mm wall', { mode: 'shell', pattern: 'none', wallThickness: 1.2, ...grooved('tennis', 2) }],
+    ['a shell with basketball seams grooved 2.5 mm into a 1.8 mm wall', { mode: 'shell', pattern: 'none', wallThickness: 1.8, ...grooved('basketball', 2.5) }],
+    ['perforated dots with volleyball seams grooved 2 mm into a 1.2 mm wall', { mode: 'perforated', pattern: 'dots', wallThickness: 1.2, ...grooved('volleyball', 2) }],
+    // The middle of a flat groove that wide lies about w²/8r deeper than its edges.
+    ['a 59 mm shell with a flat groove 22.7 wide and 3.7 deep in a 5 mm wall', { diameter: 59, mode: 'shell', pattern: 'none', wallThickness: 5, seamWidth: 22.7, ...grooved('tennis', 3.7) }],
+    ['thin lattice triangles with basketball seams inset deeper than the struts', { mode: 'lattice', pattern: 'triangles', featureWidth: 1.1, ...grooved('basketball', 1.8) }],
+    ['thin lattice triangles with tennis seams inset deeper than the struts', { mode: 'lattice', pattern: 'triangles', featureWidth: 1.1, ...grooved('tennis', 1.8) }],
+    // Grooves cut the 60 dots at the seam junctions off the body: the tips must not size the ball.
+    ['a solid ball with raised dots and grooved football seams', { mode: 'solid', pattern: 'dots', effect: 'raised', density: 2, seamWidth: 3, ...grooved('football', 0.9) }],
+  ] as const)('%s', async (_, overrides) => {
+    const parameters = at72(overrides as Partial<DesignParameters>);
+    const { stats, triangleMaterials } = await generateDesign(parameters, { kernel });
+    expect(stats).toMatchObject({ watertight: true, components: 1, nonManifoldEdges: 0 });
+    expect(Math.max(...stats.dimensions)).toBeCloseTo(parameters.diameter, 3);
+    expect(Math.min(...stats.dimensions)).toBeGreaterThan(0.95 * parameters.diameter);
+    expect([...new Set(triangleMaterials)].sort()).toEqual([0, 1]);
+    if (parameters.mode !== 'solid') expect(stats.volume).toBeLessThan(0.5 * sphereVolume(parameters.diameter));
+  });
+
+  it('refuses a negative strut thickness typed into its box with a sentence naming it', async () => {
+    await expect(generateDesign(at72({ mode: 'lattice', pattern: 'triangles', featureWidth: -1 }), { kernel })).rejects.toThrow(
+      'Strut thickness must be greater than 0 mm.',
+    );
+  });
+});
+
+describe('sizeProblem', () => {
+  const stand = (overrides: Partial<DesignParameters>) => ball({ designKind: 'stand', ...overrides });
+  it.each([
+    ['a zero diameter', ball({ diameter: 0 }), 'Diameter must be greater than 0 mm.'],
+    ['a negative rugby length', ball({ shape: 'rugby', diameter: -72 }), 'Length must be greater than 0 mm.'],
+    ['a zero length ratio', ball({ shape: 'rugby', rugbyAspectRatio: 0 }), 'Length ratio must be greater than 0.'],
+    ['a negative wall on a shell', ball({ mode: 'shell', wallThickness: -1 }), 'Wall thickness must be greater than 0 mm.'],
+    ['a zero hole diameter', ball({ mode: 'perforated', pattern: 'dots', featureWidth: 0 }), 'Hole diameter must be greater than 0 mm.'],
+    ['a negative cell gap', ball({ mode: 'solid', pattern: 'hexagons', featureWidth: -0.5 }), 'Cell gap must be greater than 0 mm.'],
+    ['a strut thickness that is not a number', ball({ mode: 'lattice', pattern: 'none', featureWidth: Number.NaN }), 'Strut thickness must be greater than 0 mm.'],
+    ['a zero groove depth of a pattern', ball({ mode: 'shell', pattern: 'dots', effect: 'grooved', featureHeight: 0 }), 'Groove depth must be greater than 0 mm.'],
+    ['a negative band thickness', ball({ seamPattern: 'volleyball', seamWidth: -2 }), 'Band thickness must be greater than 0 mm.'],
+    ['a zero band height', ball({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0 }), 'Band height must be greater than 0 mm.'],
+    ['a stored negative base height', stand({ standHeight: -5 }), 'Base height must be greater than 0 mm.'],
+    ['a zero base width of a square stand', stand({ standBaseShape: 'square', standBaseSize: 0 }), 'Base width must be greater than 0 mm.'],
+    ['a zero socket depth', stand({ standSocketDepth: 0 }), 'Socket depth must be greater than 0 mm.'],
+    ['a negative engraving depth of the label', stand({ standTextDepth: -1 }), 'Engraving depth must be greater than 0 mm.'],
+  ])('names %s', (_, parameters, sentence) => {
+    expect(sizeProblem(parameters)).toBe(sentence);
+  });
+
+  // Only what this design's build reads: these are never used, or bounded where they are.
+  it.each([
+    ['the wall of a solid ball', ball({ mode: 'solid', wallThickness: 0 })],
+    ['feature sizes without a pattern', ball({ mode: 'shell', pattern: 'none', featureWidth: -1, featureHeight: 0 })],
+    ['the relief height on a perforated ball', ball({ mode: 'perforated', pattern: 'dots', featureHeight: -1 })],
+    ['band sizes without seams', ball({ seamPattern: 'none', seamWidth: 0, seamDepth: -1 })],
+    ['the keychain and stitch sizes', ball({ seamPattern: 'baseball', keychainEnabled: true, keychainOuterDiameter: -4, keychainHoleDiameter: 0, baseballStitchThickness: 0 })],
+    ['a stand clearance of 0', stand({ standClearance: 0 })],
+    ['label sizes of a stand without a label', stand({ standText: '  ', standTextSize: 0, standTextDepth: -1 })],
+    ['ball sizes of a stand', stand({ diameter: 0, featureWidth: -1 })],
+  ])('accepts %s', (_, parameters) => {
+    expect(sizeProblem(parameters)).toBeNull();
   });
 });
 

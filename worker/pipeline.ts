@@ -8,7 +8,7 @@
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import { featureWidthLabel } from '../web/model/rules';
-import { applySeams, grooveFloor } from './bands';
+import { applySeams, grooveFloor, grooveFloorWall } from './bands';
 import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations, dropLooseReliefs } from './bodies';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
@@ -230,7 +230,7 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
       const seamed = applySeams(kernel, solid, parameters, radii.body, radii.outer, registry, false, hollowInner);
       // Grooves across a raised relief can cut pieces of it off the body; they go before the ball is sized.
       const cutsRelief = radii.relief > 0 && hasSeams && parameters.seamOperation !== 'raised';
-      solid = lap('seams', cutsRelief ? dropLooseReliefs(kernel, seamed, radii.body) : seamed);
+      solid = lap('seams', cutsRelief ? dropLooseReliefs(kernel, seamed, hollowInner === undefined ? 0 : hollowInner + grooveFloorWall / 2) : seamed);
       // A groove held off a hollow body's inner surface is shallower: its markings sit on its floor.
       const floor = hollowInner === undefined ? null : grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);
       if (floor !== null) bandRadius = Math.max(bandRadius, floor);
