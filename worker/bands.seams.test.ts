@@ -7,7 +7,7 @@ import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry } from './materials';
 import { seamNetwork } from './seam-curves';
 import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
-import { release } from './solids';
+import { release, subtractSolid } from './solids';
 
 function design(keys: Partial<DesignParameters>): DesignParameters {
   return { ...defaultParameters, ...keys };
@@ -86,6 +86,47 @@ describe('applySeams', () => {
     expect(measured.volume).toBeGreaterThan(0);
     if (lattice || seamOperation === 'raised') expect(measured.volume).toBeGreaterThan(before);
     else expect(measured.volume).toBeLessThan(before);
+  });
+
+  // A groove deeper than the wall (and, flat and wide, a chord deeper still at its middle) or an inset deeper than the struts.
+  const deepCases = seamPatterns.flatMap((seamPattern) =>
+    (['flat', 'rounded'] as const).flatMap((seamProfile) => (['hollow', 'lattice'] as const).map((body) => [seamPattern, seamProfile, body] as const)),
+  );
+
+  it.each(deepCases)('%s %s groove too deep for a %s body: one part that keeps the wall', (seamPattern, seamProfile, kind) => {
+    const hollow = kind === 'hollow';
+    const p = design({
+      ...latticeDesign,
+      mode: hollow ? 'shell' : 'lattice',
+      wallThickness: 1.2,
+      seamPattern,
+      seamProfile,
+      seamOperation: 'grooved',
+      seamDepth: 2.5,
+      seamWidth: 8,
+      customBands: [band(), band({ rotation: 60, tilt: 35, curveAngle: 45 })],
+    });
+    const inner = R - p.wallThickness;
+    const { solid, baseRadius } = hollow
+      ? { solid: subtractSolid(kernel.Manifold.sphere(R, 40), kernel.Manifold.sphere(inner, 40)), baseRadius: R }
+      : body(true, p);
+    // What the body holds up to 0.4 mm above its inner surface stays.
+    const layer = (s: Manifold) => {
+      const probe = kernel.Manifold.sphere(inner + 0.39, 72);
+      const part = s.intersect(probe);
+      const volume = part.volume();
+      release(probe, part);
+      return volume;
+    };
+    const wallBefore = hollow ? layer(solid) : 0;
+    const result = applySeams(kernel, solid, p, baseRadius, R, new MaterialRegistry(), !hollow, hollow ? inner : undefined);
+    if (hollow) expect(layer(result) / wallBefore).toBeCloseTo(1, 6);
+    const parts = result.decompose();
+    const volumes = parts.map((part) => part.volume());
+    release(result, ...parts);
+    // Kernel slivers aside: one solid part, and a hollow body's cavity.
+    expect(volumes.filter((volume) => volume > 0.01)).toHaveLength(1);
+    expect(volumes.filter((volume) => volume < -0.01)).toHaveLength(hollow ? 1 : 0);
   });
 
   it.each([
