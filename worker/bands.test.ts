@@ -136,6 +136,7 @@ describe('seamBandRadii', () => {
     ['any other operation word', { seamOperation: 'embossed' }, 20, false, 19.1, 20.45, false],
     ['grooved on a lattice', { seamOperation: 'grooved' }, 18.8, true, 18.8 - 3.24, 19.1, true],
     ['raised on a lattice', { seamOperation: 'raised' }, 17.9, true, 17.9 - 3.24, 20, true],
+    ['inset on a lattice deeper than half a strut: the top stays on the strut centres', { seamOperation: 'grooved', seamDepth: 1.8, featureWidth: 1.1 }, 19.45, true, 19.45 - 2.6, 19.45, true],
     ['deep groove', { seamOperation: 'grooved', seamDepth: 30 }, 20, false, 0.1, 20.45, false],
   ])('%s', (_, keys, baseRadius, lattice, inner, outer, added) => {
     const radii = seamBandRadii(design({ ...ball, ...(keys as Partial<DesignParameters>) }), baseRadius, 20, lattice);

@@ -57,6 +57,7 @@ describe('ballRadii', () => {
     ['grooved seams', { mode: 'shell', pattern: 'none', seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: 0.9 }, { body: 20, band: 19.1 }],
     ['a lattice with raised seams', { mode: 'lattice', featureWidth: 2.4, seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.9 }, { body: 20, network: 18.8 - 0.9, strut: 1.2, band: 20 }],
     ['a lattice with grooved seams', { mode: 'lattice', featureWidth: 2.4, seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: 0.9 }, { body: 20, network: 18.8, band: 19.1 }],
+    ['a lattice with seams inset deeper than half a strut: the band stays on the struts', { mode: 'lattice', featureWidth: 1.1, seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: 1.8 }, { network: 19.45, band: 19.45 }],
     ['a lattice without seams', { mode: 'lattice', featureWidth: 2.4, seamPattern: 'none', seamOperation: 'raised', seamDepth: 0.9 }, { body: 20, network: 18.8 }],
   ] as const)('%s', (_, overrides, expected) => {
     const radii = ballRadii({ ...ball({ mode: 'solid', pattern: 'none' }), ...(overrides as Partial<DesignParameters>) });
