@@ -10,25 +10,28 @@
  * shape: a fan at every junction, a strip along every edge, and walls down
  * the band sides. Building that mesh directly gives the same solid as the
  * batch union and the two clipping booleans at a small part of the cost
- * (frequency 8 hexagon ribs: about 0.4 s against 15 s).
+ * (frequency 8 hexagon ribs: under a second against 10 s).
  *
- * The mesh is built a little past the outer radius and cut down by the
- * same faceted clipping sphere as the bands would be (one boolean with
- * clean crossings); its bottom lies on the inner radius, as the band
- * bottoms do. Only the bottoms of the node caps, which reach down to the
- * facets of the inner clipping sphere, are missing: well under 1.5 % of
- * the volume.
+ * The mesh is built past the outer radius and cut down by the same faceted
+ * clipping sphere as the bands would be (one boolean with clean
+ * crossings). The strips take the bands' own steps and lie on the inner
+ * radius as the band bottoms do. Round each junction the bottom is drawn
+ * as the united pieces have it: the lowest of the bands' first flat steps,
+ * and in the middle the node cap's foot, which reaches down to the facets
+ * of the inner clipping sphere (or to the cap's own bottom where they lie
+ * deeper). Where the caps of neighbouring junctions would meet along a
+ * short band, the junctions keep a flat bottom on the inner radius.
  *
  * `ribNetworkMesh` gives null for a network it does not cover (ends,
  * paths through vertices of degree 2, a junction so open that its node
- * cap shows, bands too short for their junction corners, faces so wide
- * that they would sag well below the inner radius); the caller then
+ * cap shows, bands too short for their junction corners, junction faces so
+ * wide that they would sag well below the inner radius); the caller then
  * builds the bands and caps the plain way.
  */
 import type { Manifold } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
 import type { SphereNetwork } from './sphere-networks';
-import { withSolids } from './solids';
+import { placeAlong, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, type Vec3 } from './vectors';
 
 /**
@@ -48,6 +51,20 @@ const capShare = 0.56;
  * a small ball need 0.032.
  */
 const capSlack = 0.1;
+
+/**
+ * How far past the node cap (as a share of its radius) the bands' first
+ * samples lie, where the ring round a junction's cap meets the band strips.
+ */
+const capClearance = 1.05;
+
+/** The most sides of the polygon a node cap's foot is drawn with. */
+const largestFoot = 24;
+
+/** Area of the regular polygon of the sides inscribed in the unit circle. */
+function polygonArea(sides: number): number {
+  return (sides / 2) * Math.sin((2 * Math.PI) / sides);
+}
 
 /** The largest sag of a bottom face below the inner radius, as a share of the wall. */
 const largestSag = 0.02;
@@ -97,10 +114,14 @@ export function ribNetworkMesh(
   const rightCorner = new Map<number, Corner>();
   const slotKey = (vertex: number, edge: number) => vertex * edges.length + edge;
   const fans: number[][] = [];
-  const capRadius = Math.asin(Math.min(1, (capShare * width) / ri));
+  // Outgoing edges of each vertex, counter-clockwise seen from outside.
+  const around: number[][] = [];
+  const capLateral = capShare * width;
+  const capRadius = Math.asin(Math.min(1, capLateral / ri));
   // Angular radius of the largest face: a fan triangle reaches out to its corners,
   // a strip quad spans the band across and one step along.
   let widest = Math.hypot(c, step / 2);
+  let widestCorner = 0;
   for (let v = 0; v < vertexCount; v++) {
     const p = units[v];
     const [e1, e2] = basis(p);
@@ -127,6 +148,7 @@ export function ribNetworkMesh(
       const reach = Math.acos(Math.min(1, dotProduct(corner, p)));
       if (capRadius > reach + capSlack * c) return null;
       widest = Math.max(widest, reach);
+      widestCorner = Math.max(widestCorner, reach);
       const index = points.length;
       points.push(corner);
       fan.push(index);
@@ -134,16 +156,18 @@ export function ribNetworkMesh(
       rightCorner.set(slotKey(v, next.edge), { point: index });
     }
     fans.push(fan);
+    around.push(outgoing.map((o) => o.edge));
   }
-  // The flat faces sag below the inner sphere by up to this much, where the
-  // inner clipping sphere would have cut the bands flat: only a small share
-  // of the wall is allowed.
-  if (ri * (1 - Math.cos(widest)) > largestSag * (ro - ri)) return null;
 
   // Band sides: from a to b, the left side (pole a × b) runs from a's left corner to b's right corner.
+  // Both sides are sampled at the same angles along the edge: the densifying steps of the
+  // band, kept clear of the node caps at both ends, where the junctions take over.
   interface Side {
     indices: number[];
   }
+  const pointCount = points.length;
+  const sampleStrips = (clearance: number): { left: Side; right: Side }[] | null => {
+  points.length = pointCount;
   const strips: { left: Side; right: Side }[] = [];
   for (let e = 0; e < edges.length; e++) {
     const [a, b] = edges[e];
@@ -153,14 +177,27 @@ export function ribNetworkMesh(
     const u = crossProduct(pole, pa);
     const total = Math.acos(Math.min(1, Math.max(-1, dotProduct(pa, pb))));
     const pieces = Math.max(1, Math.ceil(total / step));
-    const side = (start: number, end: number): Side | null => {
-      const from = Math.atan2(dotProduct(points[start], u), dotProduct(points[start], pa));
-      const to = Math.atan2(dotProduct(points[end], u), dotProduct(points[end], pa));
-      if (!(to - from > 1e-6)) return null;
+    const piece = total / pieces;
+    const alongOf = (point: number) => Math.atan2(dotProduct(points[point], u), dotProduct(points[point], pa));
+    const ends = {
+      left: [leftCorner.get(slotKey(a, e))!.point, rightCorner.get(slotKey(b, e))!.point],
+      right: [rightCorner.get(slotKey(a, e))!.point, leftCorner.get(slotKey(b, e))!.point],
+    };
+    // The first and last samples: the band's own steps where they clear the cap and the corners.
+    const lowest = Math.max(clearance, alongOf(ends.left[0]) + 0.1 * piece, alongOf(ends.right[0]) + 0.1 * piece);
+    const highest = Math.min(total - clearance, alongOf(ends.left[1]) - 0.1 * piece, alongOf(ends.right[1]) - 0.1 * piece);
+    if (!(highest - lowest > -1e-9)) return null;
+    const grid: number[] = [];
+    for (let k = 1; k < pieces; k++) if (k * piece >= lowest - 1e-12 && k * piece <= highest + 1e-12) grid.push(k * piece);
+    const first = grid.length ? grid[0] : lowest;
+    const last = grid.length ? grid[grid.length - 1] : Math.max(lowest, highest);
+    const angles = [first];
+    for (const angle of grid) if (angle > first && angle < last) angles.push(angle);
+    if (last > first) angles.push(last);
+    const side = ([start, end]: number[]): Side => {
       const sign = dotProduct(points[start], pole) > 0 ? 1 : -1;
       const indices = [start];
-      for (let k = 1; k < pieces; k++) {
-        const angle = from + ((to - from) * k) / pieces;
+      for (const angle of angles) {
         const g: Vec3 = [
           Math.cos(angle) * pa[0] + Math.sin(angle) * u[0],
           Math.cos(angle) * pa[1] + Math.sin(angle) * u[1],
@@ -172,25 +209,41 @@ export function ribNetworkMesh(
       indices.push(end);
       return { indices };
     };
-    const left = side(leftCorner.get(slotKey(a, e))!.point, rightCorner.get(slotKey(b, e))!.point);
-    const right = side(rightCorner.get(slotKey(a, e))!.point, leftCorner.get(slotKey(b, e))!.point);
-    if (!left || !right) return null;
-    strips.push({ left, right });
+    strips.push({ left: side(ends.left), right: side(ends.right) });
   }
+  return strips;
+  };
+  // Where the caps of two junctions would meet along a short band, the
+  // junctions keep the flat bottom of the inner radius instead of the caps' feet.
+  let strips = sampleStrips(capClearance * capRadius);
+  const feet = strips !== null;
+  strips ??= sampleStrips(0);
+  if (!strips) return null;
+  // Flat faces sag below the inner radius where the united bands' bottoms
+  // would not: only a small share of the wall is allowed. The band strips
+  // take the bands' own steps, so with the caps' feet only the faces round
+  // the junctions count.
+  if (ri * (1 - Math.cos(feet ? widestCorner : widest)) > largestSag * (ro - ri)) return null;
 
-  const positions = new Float32Array(points.length * 6);
-  const top = ro + clipMargin;
-  points.forEach((q, i) => {
-    positions.set([q[0] * top, q[1] * top, q[2] * top, q[0] * ri, q[1] * ri, q[2] * ri], 6 * i);
-  });
+  // The top is built past the outer radius far enough that even the widest
+  // flat face stays above it, so the clipping sphere cuts every face.
+  const top = Math.max(ro + clipMargin, (ro + clipMargin / 2) / Math.cos(Math.min(widest, 1)));
+  const pointVertices = 2 * points.length;
   const T = (i: number) => 2 * i;
   const B = (i: number) => 2 * i + 1;
+  // Vertices of the node cap bottoms, after the top and bottom of every point.
+  const extra: number[] = [];
+  const addVertex = (x: number, y: number, z: number) => {
+    extra.push(x, y, z);
+    return pointVertices + extra.length / 3 - 1;
+  };
   const triangles: number[] = [];
   fans.forEach((fan, v) => {
     for (let k = 0; k < fan.length; k++) {
       const j = fan[k];
       const l = fan[(k + 1) % fan.length];
-      triangles.push(T(v), T(j), T(l), B(v), B(l), B(j));
+      triangles.push(T(v), T(j), T(l));
+      if (!feet) triangles.push(B(v), B(l), B(j));
     }
   });
   for (const { left, right } of strips) {
@@ -198,11 +251,141 @@ export function ribNetworkMesh(
     const R = right.indices;
     for (let k = 0; k + 1 < L.length; k++) {
       triangles.push(T(R[k]), T(R[k + 1]), T(L[k + 1]), T(R[k]), T(L[k + 1]), T(L[k]));
-      triangles.push(B(R[k]), B(L[k + 1]), B(R[k + 1]), B(R[k]), B(L[k]), B(L[k + 1]));
+      // The first and last bottom quads belong to the junctions.
+      if (!feet || (k > 0 && k + 2 < L.length)) triangles.push(B(R[k]), B(L[k + 1]), B(R[k + 1]), B(R[k]), B(L[k]), B(L[k + 1]));
       triangles.push(B(L[k]), T(L[k]), T(L[k + 1]), B(L[k]), T(L[k + 1]), B(L[k + 1]));
       triangles.push(B(R[k]), B(R[k + 1]), T(R[k + 1]), B(R[k]), T(R[k + 1]), T(R[k]));
     }
   }
+
+  // The bottom around each junction: the node cap's foot, a round pit down to
+  // 0.25 below the inner radius as the cap of the united pieces reaches, and
+  // around it a flat ring out to the first samples of the bands.
+  // The feet are drawn with fewer sides than the caps, on a circle of the same
+  // area: the volume is the same, at a small part of the triangles.
+  const capPolygon = Math.max(16, Math.round(segments / 2));
+  const capSegments = Math.min(capPolygon, largestFoot);
+  const footLateral = capLateral * Math.sqrt(polygonArea(capPolygon) / polygonArea(capSegments));
+  const floor = ri - 0.25;
+  // Facets that can lie under a junction's ring: within twice their own spread of it, and the ring's reach.
+  // Per facet: normal, offset, and the cosines of how far from it a ring or a foot can reach.
+  const planes = facetPlanes(kernel, ri, segments);
+  const facets = new Float64Array(planes.length * 6);
+  planes.forEach((f, i) => {
+    facets.set(
+      [
+        ...f.normal,
+        f.offset,
+        Math.cos(Math.min(Math.PI, 2 * f.spread + 3 * capRadius + 2 * c + 0.01)),
+        Math.cos(Math.min(Math.PI, 2 * f.spread + capRadius + 0.01)),
+      ],
+      6 * i,
+    );
+  });
+  const facetsNear = (p: Vec3, slot: 4 | 5, from: readonly number[] | null): number[] => {
+    const found: number[] = [];
+    const count = from ? from.length : planes.length;
+    for (let n = 0; n < count; n++) {
+      const at = 6 * (from ? from[n] : n);
+      if (facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2] > facets[at + slot]) found.push(at / 6);
+    }
+    return found;
+  };
+  // Around a junction the united bands' bottom is the lowest of their first flat steps.
+  const bottomRadius = new Float64Array(points.length).fill(ri);
+  for (let v = 0; v < (feet ? vertexCount : 0); v++) {
+    const p = units[v];
+    const [e1, e2] = basis(p);
+    const plane = (q: readonly number[]): [number, number] => {
+      const h = dotProduct(q, p);
+      return [dotProduct(q, e1) / h, dotProduct(q, e2) / h];
+    };
+    // The ring's outer edge, counter-clockwise: per band its first samples, right then left, then the next corner.
+    const outline: number[] = [];
+    fans[v].forEach((corner, i) => {
+      const e = around[v][i];
+      const strip = strips[e];
+      const fromStart = edges[e][0] === v;
+      const L = strip.left.indices;
+      const R = strip.right.indices;
+      if (fromStart) outline.push(R[1], L[1]);
+      else outline.push(L[L.length - 2], R[R.length - 2]);
+      outline.push(corner);
+    });
+    const outer = outline.map((point) => plane(points[point]));
+    const steps = firstSteps(units, incident[v], v, ri, c, step);
+    // Where the bands dip below a facet of the inner clipping sphere, the facet is their bottom.
+    const nearFacets = facetsNear(p, 4, null);
+    const bandBottom = (direction: Vec3) => {
+      let facet = Infinity;
+      for (const i of nearFacets) {
+        const toward = facets[6 * i] * direction[0] + facets[6 * i + 1] * direction[1] + facets[6 * i + 2] * direction[2];
+        if (toward > 1e-9) facet = Math.min(facet, facets[6 * i + 3] / toward);
+      }
+      return Math.max(lowestHit(steps, direction, ri), Number.isFinite(facet) ? facet : 0);
+    };
+    for (const point of outline) bottomRadius[point] = Math.min(bottomRadius[point], bandBottom(points[point]));
+    // The pit is the cap's own cylinder; where a corner comes closer than the
+    // cap reaches, the pit keeps inside the ring.
+    let nearest = Infinity;
+    for (let k = 0; k < outer.length; k++) nearest = Math.min(nearest, segmentDistance(outer[k], outer[(k + 1) % outer.length]));
+    const tangentReach = Math.min(footLateral / Math.sqrt(ri * ri - footLateral * footLateral), 0.97 * nearest);
+    if (!(tangentReach > 0)) return null;
+    const lateral = (tangentReach * ri) / Math.sqrt(1 + tangentReach * tangentReach);
+    const rimHeight = Math.sqrt(ri * ri - lateral * lateral);
+    if (!(rimHeight - floor > 0.01)) return null;
+    // The cap's foot stands on the facets of the inner clipping sphere, or on its own bottom where they lie deeper.
+    const nearby = facetsNear(p, 5, nearFacets);
+    const footHeight = (x: number, y: number, z: number, ceiling: number) => {
+      let height = Infinity;
+      for (const i of nearby) {
+        const at = 6 * i;
+        const up = facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2];
+        if (up > 0.5) height = Math.min(height, (facets[at + 3] - (facets[at] * x + facets[at + 1] * y + facets[at + 2] * z)) / up);
+      }
+      return Math.min(ceiling, Math.max(floor, Number.isFinite(height) ? height : floor));
+    };
+    const frame = placeAlong(p, [0, 0, 0]);
+    const rim: number[] = [];
+    const foot: number[] = [];
+    const inner: [number, number][] = [];
+    for (let k = 0; k < capSegments; k++) {
+      const angle = (2 * Math.PI * k) / capSegments;
+      const d: Vec3 = [
+        Math.cos(angle) * frame[0] + Math.sin(angle) * frame[4],
+        Math.cos(angle) * frame[1] + Math.sin(angle) * frame[5],
+        Math.cos(angle) * frame[2] + Math.sin(angle) * frame[6],
+      ];
+      const guess: Vec3 = [p[0] * rimHeight + d[0] * lateral, p[1] * rimHeight + d[1] * lateral, p[2] * rimHeight + d[2] * lateral];
+      const meet = bandBottom(normalizeVector(guess));
+      const height = Math.sqrt(Math.max(0, meet * meet - lateral * lateral));
+      const atRim: Vec3 = [p[0] * height + d[0] * lateral, p[1] * height + d[1] * lateral, p[2] * height + d[2] * lateral];
+      rim.push(addVertex(...atRim));
+      const lift = footHeight(d[0] * lateral, d[1] * lateral, d[2] * lateral, height - 1e-4);
+      foot.push(addVertex(p[0] * lift + d[0] * lateral, p[1] * lift + d[1] * lateral, p[2] * lift + d[2] * lateral));
+      inner.push(plane(atRim));
+    }
+    const centre = addVertex(...scale(p, footHeight(0, 0, 0, bandBottom(p) - 1e-4)));
+    for (let k = 0; k < capSegments; k++) {
+      const k1 = (k + 1) % capSegments;
+      triangles.push(foot[k], foot[k1], rim[k1], foot[k], rim[k1], rim[k]);
+      triangles.push(centre, foot[k1], foot[k]);
+    }
+    const ring = ringBetween(outer, inner);
+    if (!ring) return null;
+    for (const [i, j, k] of ring) {
+      const vertex = (n: number) => (n < outline.length ? B(outline[n]) : rim[n - outline.length]);
+      // Seen from outside the ring faces down: reversed.
+      triangles.push(vertex(i), vertex(k), vertex(j));
+    }
+  }
+
+  const positions = new Float32Array(pointVertices * 3 + extra.length);
+  points.forEach((q, i) => {
+    const r = bottomRadius[i];
+    positions.set([q[0] * top, q[1] * top, q[2] * top, q[0] * r, q[1] * r, q[2] * r], 6 * i);
+  });
+  positions.set(extra, pointVertices * 3);
   return withSolids((scope) => {
     let ribs: Manifold;
     try {
@@ -214,6 +397,142 @@ export function ribNetworkMesh(
     }
     return ribs.intersect(scope.track(kernel.Manifold.sphere(ro, segments)));
   });
+}
+
+type Triangle = [Vec3, Vec3, Vec3];
+
+/**
+ * The bottom triangles of the first two steps of every band leaving the
+ * junction, as the united pieces build them: corners at the inner radius,
+ * each step split along the diagonal from its near edge's right side to its
+ * far edge's left side.
+ */
+function firstSteps(
+  units: readonly Vec3[],
+  incident: readonly { other: number }[],
+  v: number,
+  ri: number,
+  c: number,
+  step: number,
+): Triangle[] {
+  const p = units[v];
+  const triangles: Triangle[] = [];
+  for (const { other } of incident) {
+    const q = units[other];
+    const pole = normalizeVector(crossProduct(p, q));
+    const u = crossProduct(pole, p);
+    const total = Math.acos(Math.min(1, Math.max(-1, dotProduct(p, q))));
+    const pieces = Math.max(1, Math.ceil(total / step));
+    const at = (k: number, sigma: number): Vec3 => {
+      const angle = (Math.min(k, pieces) * total) / pieces;
+      const g = [0, 1, 2].map((i) => Math.cos(angle) * p[i] + Math.sin(angle) * u[i] + sigma * c * pole[i]);
+      return scale(normalizeVector(g), ri);
+    };
+    for (let k = 0; k < Math.min(2, pieces); k++) {
+      const [A, B, C, D] = [at(k, -1), at(k, 1), at(k + 1, -1), at(k + 1, 1)];
+      triangles.push([A, B, D], [A, D, C]);
+    }
+  }
+  return triangles;
+}
+
+/** The nearest distance from the centre at which the ray along the unit direction meets one of the triangles; else the fallback. */
+function lowestHit(triangles: readonly Triangle[], direction: Vec3, fallback: number): number {
+  let lowest = Infinity;
+  for (const [a, b, c] of triangles) {
+    const e1 = subtract(b, a);
+    const e2 = subtract(c, a);
+    const h = crossProduct(direction, e2);
+    const det = dotProduct(e1, h);
+    if (Math.abs(det) < 1e-18) continue;
+    const f = 1 / det;
+    const s: Vec3 = [-a[0], -a[1], -a[2]];
+    const bu = f * dotProduct(s, h);
+    const qv = crossProduct(s, e1);
+    const bv = f * dotProduct(direction, qv);
+    const tolerance = 1e-6;
+    if (bu < -tolerance || bv < -tolerance || bu + bv > 1 + tolerance) continue;
+    const distance = f * dotProduct(e2, qv);
+    if (distance > 0) lowest = Math.min(lowest, distance);
+  }
+  return Number.isFinite(lowest) ? lowest : fallback;
+}
+
+/**
+ * The face planes of the kernel's sphere of the radius and segments (unit
+ * normal, distance from the centre) with the largest angle between a
+ * face's normal and its corners.
+ */
+function facetPlanes(kernel: MeshKernel, radius: number, segments: number): { normal: Vec3; offset: number; spread: number }[] {
+  const { vertProperties: v, triVerts: t, numProp: k } = withSolids((scope) => scope.track(kernel.Manifold.sphere(radius, segments)).getMesh());
+  const planes: { normal: Vec3; offset: number; spread: number }[] = [];
+  for (let i = 0; i + 2 < t.length; i += 3) {
+    const a: Vec3 = [v[t[i] * k], v[t[i] * k + 1], v[t[i] * k + 2]];
+    const b: Vec3 = [v[t[i + 1] * k], v[t[i + 1] * k + 1], v[t[i + 1] * k + 2]];
+    const c: Vec3 = [v[t[i + 2] * k], v[t[i + 2] * k + 1], v[t[i + 2] * k + 2]];
+    const normal = normalizeVector(crossProduct(subtract(b, a), subtract(c, a)));
+    const offset = dotProduct(normal, a);
+    const nearest = Math.min(...[a, b, c].map((q) => dotProduct(normal, q) / Math.hypot(q[0], q[1], q[2])));
+    planes.push({ normal, offset, spread: Math.acos(Math.min(1, nearest)) });
+  }
+  return planes;
+}
+
+/** Distance of the origin from the segment between two points of the plane. */
+function segmentDistance(a: readonly number[], b: readonly number[]): number {
+  const dx = b[0] - a[0];
+  const dy = b[1] - a[1];
+  const length2 = dx * dx + dy * dy;
+  const t = length2 > 0 ? Math.min(1, Math.max(0, -(a[0] * dx + a[1] * dy) / length2)) : 0;
+  return Math.hypot(a[0] + t * dx, a[1] + t * dy);
+}
+
+/**
+ * Triangles between two closed outlines round the origin of a plane, both
+ * counter-clockwise, the inner one inside the outer: corners numbered
+ * outer first, then inner; each triangle counter-clockwise. Null when one
+ * would not be.
+ */
+function ringBetween(outer: readonly [number, number][], inner: readonly [number, number][]): [number, number, number][] | null {
+  const m = outer.length;
+  const n = inner.length;
+  const base = Math.atan2(outer[0][1], outer[0][0]);
+  const turn = (q: readonly number[]) => {
+    let angle = Math.atan2(q[1], q[0]) - base;
+    while (angle < 0) angle += 2 * Math.PI;
+    while (angle >= 2 * Math.PI) angle -= 2 * Math.PI;
+    return angle;
+  };
+  const outerTurns = outer.map((q, i) => (i === 0 ? 0 : turn(q)));
+  for (let i = 1; i < m; i++) if (!(outerTurns[i] > outerTurns[i - 1])) return null;
+  let start = 0;
+  for (let j = 1; j < n; j++) if (turn(inner[j]) < turn(inner[start])) start = j;
+  const innerTurns = Array.from({ length: n }, (_, k) => turn(inner[(start + k) % n]));
+  for (let k = 1; k < n; k++) if (!(innerTurns[k] > innerTurns[k - 1])) return null;
+  const at = (i: number) => outer[i % m];
+  const inAt = (k: number) => inner[(start + k) % n];
+  const triangles: [number, number, number][] = [];
+  const ccw = (a: readonly number[], b: readonly number[], q: readonly number[]) =>
+    (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]) > 0;
+  let i = 0;
+  let k = 0;
+  while (i < m || k < n) {
+    const nextOuter = i < m ? (i + 1 < m ? outerTurns[i + 1] : 2 * Math.PI) : Infinity;
+    const nextInner = k < n ? (k + 1 < n ? innerTurns[k + 1] : innerTurns[0] + 2 * Math.PI) : Infinity;
+    // Step along the outline that turns least, unless that triangle would fold over.
+    const outerStep = i < m && ccw(at(i), at(i + 1), inAt(k));
+    const innerStep = k < n && ccw(at(i), inAt(k + 1), inAt(k));
+    if (outerStep && (nextOuter <= nextInner || !innerStep)) {
+      triangles.push([i % m, (i + 1) % m, m + ((start + k) % n)]);
+      i++;
+    } else if (innerStep) {
+      triangles.push([i % m, m + ((start + k + 1) % n), m + ((start + k) % n)]);
+      k++;
+    } else {
+      return null;
+    }
+  }
+  return triangles;
 }
 
 /**
