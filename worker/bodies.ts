@@ -11,6 +11,7 @@
 import type { Manifold, Mat4 } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import { buildBandNetwork } from './bands';
+import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { holeSegments, sphereSegments } from './quality';
 import { chain, placeAlong, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
@@ -36,39 +37,6 @@ const cellOverlap = 0.55;
 
 /** How far a seated dot or a raised spike reaches into the body. */
 const seatDepth = 0.25;
-
-/** How far a seat reaches at least below the deepest facet of the body. */
-const facetClearance = 0.1;
-
-const sphereDips = new WeakMap<MeshKernel, Map<number, number>>();
-
-/**
- * How far the kernel's sphere of the segments falls below the true sphere
- * between its vertices, as a fraction of its radius: one less the distance
- * of its nearest face plane from the centre. Measured once per count.
- */
-function sphereDip(kernel: MeshKernel, segments: number): number {
-  let dips = sphereDips.get(kernel);
-  if (!dips) sphereDips.set(kernel, (dips = new Map()));
-  const known = dips.get(segments);
-  if (known !== undefined) return known;
-  const mesh = withSolids((scope) => scope.track(kernel.Manifold.sphere(1, segments)).getMesh());
-  const { vertProperties: p, triVerts: t, numProp: k } = mesh;
-  let nearest = 1;
-  for (let i = 0; i + 2 < t.length; i += 3) {
-    const a = t[i] * k;
-    const b = t[i + 1] * k;
-    const c = t[i + 2] * k;
-    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
-    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
-    const nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const length = Math.hypot(nx, ny, nz);
-    if (length > 0) nearest = Math.min(nearest, Math.abs(nx * p[a] + ny * p[a + 1] + nz * p[a + 2]) / length);
-  }
-  const dip = 1 - nearest;
-  dips.set(segments, dip);
-  return dip;
-}
 
 function clamp(value: number, low: number, high: number): number {
   return Math.min(high, Math.max(low, value));
@@ -366,7 +334,7 @@ export function buildDotsOrSpikes(kernel: MeshKernel, parameters: FeatureKeys, b
     // How far below bodyR a piece must reach to meet the faceted body for
     // certain; a dot is faceted too, so its lowest face may stand above its
     // lowest point.
-    const reach = n * sphereDip(kernel, sphereSegments(parameters.quality)) + (spikes ? 0 : s * sphereDip(kernel, segments));
+    const reach = n * sphereFacetDip(kernel, sphereSegments(parameters.quality)) + (spikes ? 0 : s * sphereFacetDip(kernel, segments));
     seat = Math.max(seatDepth, reach + facetClearance);
     const reachesFromR = parameters.featureWidth - (R - n) > reach + 1e-9;
     dotCentre = reachesFromR ? R - s : n - seat + s;
