@@ -211,15 +211,17 @@ function separateFrusta(
   });
   const row = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
   return chain(row, (s) =>
-    s.warp((v) => {
-      const part = Math.round(v[0] / spacing);
-      const m = placements[part];
-      const x = v[0] - part * spacing;
-      const y = v[1];
-      const z = v[2];
-      v[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
-      v[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
-      v[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+    s.warpBatch((v, count) => {
+      for (let i = 0; i < 3 * count; i += 3) {
+        const part = Math.round(v[i] / spacing);
+        const m = placements[part];
+        const x = v[i] - part * spacing;
+        const y = v[i + 1];
+        const z = v[i + 2];
+        v[i] = m[0] * x + m[4] * y + m[8] * z + m[12];
+        v[i + 1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+        v[i + 2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+      }
     }),
   );
 }
