@@ -4,7 +4,10 @@
  * hexagon network shell at frequency 8. Build time and triangle count.
  * The hole cutters and the network shell are also built the plain way
  * (one batch union of kernel solids, and for the shell two clipping
- * spheres), with the ratio of the default construction to it.
+ * spheres), with the ratio of the default construction to it; so are
+ * the rib shells of large balls at draft and standard (the rugby ribs of a
+ * 178 mm ball and a 150 mm hexagon shell), which the mesh once left to the
+ * plain union at draft.
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
@@ -69,23 +72,49 @@ const cases: Case[] = [
   },
 ];
 
+/** A rib shell whose bands are built as one mesh, or as the plain union of bands and caps clipped by both spheres. */
+function ribShell(kernel: MeshKernel, p: DesignParameters, construction: 'mesh' | 'pieces'): Manifold {
+  const R = p.diameter / 2;
+  return buildBandNetwork(kernel, chooseNetwork(p), R - p.wallThickness, R, p.featureWidth, sphereSegments(p.quality), false, construction);
+}
+
+// Large balls at draft, where the rib mesh used to refuse the band step and the shell was the plain union.
+const largeRibShells: [string, DesignParameters][] = [
+  [
+    'rugby rib shell 178 mm',
+    { ...defaultParameters, mode: 'perforated', pattern: 'hexagons', diameter: 178.4, featureWidth: 1.4, cellFrequency: 4 },
+  ],
+  ['hexagon rib shell 150 mm', { ...defaultParameters, mode: 'perforated', pattern: 'hexagons', diameter: 150 }],
+];
+for (const [name, parameters] of largeRibShells) {
+  for (const quality of ['draft', 'standard'] as const) {
+    const label = `${name} ${quality}`;
+    cases.push(
+      { label, parameters: { ...parameters, quality }, runs: 3, build: (kernel, p) => ribShell(kernel, p, 'mesh'), against: `${label}, united pieces` },
+      { label: `${label}, united pieces`, parameters: { ...parameters, quality }, runs: 1, build: (kernel, p) => ribShell(kernel, p, 'pieces') },
+    );
+  }
+}
+
 registerBench({
   name: 'bodies',
   async run(bench) {
     const kernel = await loadMeshKernel();
     for (const { label, parameters, runs, build } of cases) {
       let triangles = 0;
+      let volume = 0;
       await bench.time(
         label,
         () => {
           const solid = build(kernel, parameters);
           // Booleans are evaluated lazily: asking for the size forces the whole build.
           triangles = solid.numTri();
+          volume = solid.volume();
           solid.delete();
         },
         runs,
       );
-      bench.note(`${label}: ${triangles.toLocaleString('en')} triangles`);
+      bench.note(`${label}: ${triangles.toLocaleString('en')} triangles, volume ${volume.toFixed(1)} mm³`);
     }
     for (const { label, against } of cases) if (against) bench.compare(label, against);
   },
