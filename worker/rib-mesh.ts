@@ -15,12 +15,16 @@
  * The mesh is built past the outer radius and cut down by the same faceted
  * clipping sphere as the bands would be (one boolean with clean
  * crossings). The strips take the bands' own steps and lie on the inner
- * radius as the band bottoms do. Round each junction the bottom is drawn
- * as the united pieces have it: the lowest of the bands' first flat steps,
- * and in the middle the node cap's foot, which reaches down to the facets
- * of the inner clipping sphere (or to the cap's own bottom where they lie
- * deeper). Where the caps of neighbouring junctions would meet along a
- * short band, the junctions keep a flat bottom on the inner radius.
+ * radius as the band bottoms do. Round each junction the bottom is flat
+ * on the inner radius too, where that keeps every face close to it: only
+ * the bottoms of the node caps, which reach down to the facets of the
+ * inner clipping sphere, are missing (about 1 % of the volume at standard
+ * quality, 3 % at draft). Where the faces would sag too far, as on large
+ * balls at draft, the junction bottoms are drawn as the united pieces have
+ * them: the lowest of the bands' first flat steps, and in the middle the
+ * node cap's foot on the facets of the inner clipping sphere (or on the
+ * cap's own bottom where they lie deeper); the volume then matches the
+ * pieces' to well under 0.1 %.
  *
  * `ribNetworkMesh` gives null for a network it does not cover (ends,
  * paths through vertices of degree 2, a junction so open that its node
@@ -213,17 +217,19 @@ export function ribNetworkMesh(
   }
   return strips;
   };
-  // Where the caps of two junctions would meet along a short band, the
-  // junctions keep the flat bottom of the inner radius instead of the caps' feet.
-  let strips = sampleStrips(capClearance * capRadius);
-  const feet = strips !== null;
-  strips ??= sampleStrips(0);
-  if (!strips) return null;
   // Flat faces sag below the inner radius where the united bands' bottoms
-  // would not: only a small share of the wall is allowed. The band strips
-  // take the bands' own steps, so with the caps' feet only the faces round
-  // the junctions count.
-  if (ri * (1 - Math.cos(feet ? widestCorner : widest)) > largestSag * (ro - ri)) return null;
+  // would not: only a small share of the wall is allowed. A network whose
+  // faces all stay within it keeps a flat bottom on the inner radius (its
+  // volume falls short of the pieces' by the caps' feet, about 1 % at
+  // standard quality, at half the triangles). Otherwise the junctions are
+  // drawn with the caps' feet, and as the band strips then take the bands'
+  // own steps, only the faces round the junctions count; where the caps of
+  // two junctions would meet along a short band there are no feet to draw.
+  const sags = (angle: number) => ri * (1 - Math.cos(angle)) > largestSag * (ro - ri);
+  const feet = sags(widest);
+  if (feet && sags(widestCorner)) return null;
+  const strips = sampleStrips(feet ? capClearance * capRadius : 0);
+  if (!strips) return null;
 
   // The top is built past the outer radius far enough that even the widest
   // flat face stays above it, so the clipping sphere cuts every face.
