@@ -129,6 +129,25 @@ describe('applySeams', () => {
     expect(volumes.filter((volume) => volume < -0.01)).toHaveLength(hollow ? 1 : 0);
   });
 
+  it.each(['volleyball', 'football', 'rugby'] as const)('cuts a rounded %s groove deeper than it is wide open at the surface, not as a buried tunnel', (seamPattern) => {
+    const p = design({ seamPattern, seamProfile: 'rounded', seamOperation: 'grooved', seamWidth: 1.8, seamDepth: 2.5, quality: 'draft' });
+    // How much of the solid lies in its outermost 0.2 mm.
+    const skin = (s: Manifold) => {
+      const core = kernel.Manifold.sphere(R - 0.2, 40);
+      const inside = s.intersect(core);
+      const volume = s.volume() - inside.volume();
+      release(core, inside);
+      return volume;
+    };
+    const plain = kernel.Manifold.sphere(R, 40);
+    const plainSkin = skin(plain);
+    const result = applySeams(kernel, plain, p, R, R, new MaterialRegistry());
+    expect(result.genus()).toBe(0);
+    // The groove opens the surface along the seams.
+    expect(skin(result)).toBeLessThan(0.99 * plainSkin);
+    release(result);
+  });
+
   it.each([
     ['none', {}],
     ['custom', { customBands: [] }],

@@ -382,6 +382,13 @@ function grooveBottom(
  */
 const grooveTopClearance = 0.1;
 
+/**
+ * How far below the top a rounded groove along a network with junctions
+ * may start, in band widths: just short of the tube's diameter, so that
+ * its crown stands a little past the top and its bottom is cut flat.
+ */
+const tubeReach = 0.98;
+
 /** The lowest top point of a flat groove band (outer radius ro), as a lower bound. */
 function grooveTop(loops: Vec3[][] | null, ri: number, ro: number, width: number, segments: number): number {
   const c = width / Math.max(1, ri + ro);
@@ -450,6 +457,10 @@ export function seamBandRadii(
     const width = parameters.seamWidth;
     // A rounded band falls towards its edges on purpose: only a flat top is held up.
     if (!rounded) outer = raiseUntil((ro) => grooveTop(loops, inner, ro, width, segments), outer, baseRadius + grooveTopClearance);
+    // Rounded, with junctions or ends, the groove is a tube of the band's width around the middle
+    // radius: deeper than it is wide it would run buried under the surface as a tunnel. Its crown
+    // is kept at the top instead, a groove as deep as the tube allows.
+    if (rounded && !loops) inner = Math.max(inner, outer - tubeReach * width);
     const innerRadius = groove.innerRadius;
     if (innerRadius !== undefined) {
       const bottom = (ri: number) => grooveBottom(loops, ri, Math.max(ri + 0.2, outer), width, rounded, groove.facetDip, segments);
