@@ -30,6 +30,34 @@ function sphere(n: number): ExportSource {
   return { positions, indices, triangleMaterials, colorMode: 'multi' };
 }
 
+/** CRC-32 of the zip format. */
+function crc32(bytes: Uint8Array): number {
+  const table = Uint32Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? (c >>> 1) ^ 0xedb88320 : c >>> 1;
+    return c >>> 0;
+  });
+  let crc = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+/** True when every entry's recorded checksum and size match its unpacked bytes. */
+function checksumsHold(archive: Uint8Array): boolean {
+  const files = unzipSync(archive);
+  const view = new DataView(archive.buffer, archive.byteOffset, archive.byteLength);
+  const end = archive.length - 22;
+  let at = view.getUint32(end + 16, true);
+  for (let i = 0; i < view.getUint16(end + 10, true); i++) {
+    const nameLength = view.getUint16(at + 28, true);
+    const name = new TextDecoder().decode(archive.subarray(at + 46, at + 46 + nameLength));
+    const data = files[name];
+    if (!data || view.getUint32(at + 16, true) !== crc32(data) || view.getUint32(at + 24, true) !== data.length) return false;
+    at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+  }
+  return true;
+}
+
 async function samples(runs: number, body: () => unknown): Promise<number[]> {
   const times: number[] = [];
   for (let i = 0; i < runs; i++) {
@@ -44,6 +72,7 @@ async function samples(runs: number, body: () => unknown): Promise<number[]> {
   const mesh = sphere(500);
   const written = await write3mfAsync(mesh);
   const model = unzipSync(written)['3D/3dmodel.model'];
+  const checksums = checksumsHold(written);
   const native = await samples(5, () => write3mfAsync(mesh));
   const script = await samples(3, () => write3mf(mesh));
   return {
@@ -51,6 +80,7 @@ async function samples(runs: number, body: () => unknown): Promise<number[]> {
     modelBytes: model.length,
     packageBytes: written.length,
     nativeDeflate: typeof CompressionStream === 'function',
+    checksums,
     native: { median: median(native), samples: native },
     script: { median: median(script), samples: script },
   };

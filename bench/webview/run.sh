@@ -20,7 +20,7 @@ result=$(BRIVEL_E2E_SCRIPT="$ROOT/page.js" BRIVEL_E2E_CLOSE=1 "$BUILD/brivel-dri
 node -e '
 const r = JSON.parse(process.argv[1]);
 const ms = (s) => s.median.toFixed(0).padStart(6) + " ms  (median of " + s.samples.length + ": " + s.samples.map((v) => v.toFixed(0)).join(", ") + ")";
-console.log("3MF of " + r.triangles + " triangles in the web view (model text " + (r.modelBytes / 1e6).toFixed(1) + " MB, package " + (r.packageBytes / 1e6).toFixed(2) + " MB)");
+console.log("3MF of " + r.triangles + " triangles in the web view (model text " + (r.modelBytes / 1e6).toFixed(1) + " MB, package " + (r.packageBytes / 1e6).toFixed(2) + " MB, checksums and sizes " + (r.checksums ? "match" : "DO NOT MATCH") + ")");
 console.log("  platform Deflate" + (r.nativeDeflate ? "" : " (absent: script fallback)") + "  " + ms(r.native));
 console.log("  Deflate in script " + ms(r.script) + "   ratio ×" + (r.native.median / r.script.median).toFixed(3));
 ' "$result"
