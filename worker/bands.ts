@@ -520,9 +520,9 @@ export function applySeams(
     let band = scope.track(buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded));
     const extra =
       added && raised && parameters.seamPattern === 'baseball'
-        ? buildBaseballStitches(kernel, parameters, outer, parameters.seamWidth, strutSegments(parameters.quality))
+        ? buildBaseballStitches(kernel, parameters, bandCrown(network, inner, outer, parameters.seamWidth, rounded), parameters.seamWidth, strutSegments(parameters.quality))
         : added && raised && parameters.seamPattern === 'rugby'
-          ? buildRugbyLaces(kernel, parameters, laceTop(network, inner, outer, parameters.seamWidth, rounded), strutSegments(parameters.quality))
+          ? buildRugbyLaces(kernel, parameters, bandCrown(network, inner, outer, parameters.seamWidth, rounded), strutSegments(parameters.quality))
           : null;
     if (extra) {
       scope.track(extra);
@@ -539,15 +539,19 @@ export function applySeams(
 }
 
 /**
- * The radius the laces sit on. A rounded band along a network with ends
- * stands only its width tall around its middle radius, so over a band
- * taller than it is wide the laces rest on the tube's crown rather than on
- * the band's nominal top, where they would float free of it.
+ * The radius of a raised band's top along its centre line, where stitches
+ * and laces sit. A flat band's top is a chord across the band, lower in
+ * the middle than at its edges: over a wide band by about w²/8r, and
+ * stitches or laces placed on the nominal top would float above it. A
+ * rounded band along a network with ends stands only its width tall
+ * around its middle radius, so over a band taller than it is wide they
+ * rest on the tube's crown.
  */
-function laceTop(network: SphereNetwork, inner: number, outer: number, width: number, rounded: boolean): number {
-  if (!rounded || closedLoops(network)) return outer;
+function bandCrown(network: SphereNetwork, inner: number, outer: number, width: number, rounded: boolean): number {
   const ri = Math.max(0.1, inner);
   const ro = Math.max(ri + 0.2, outer);
+  if (!rounded) return Math.min(outer, ro / Math.hypot(1, width / Math.max(1, ri + ro)));
+  if (closedLoops(network)) return outer;
   return Math.min(outer, (ri + ro) / 2 + width / 2);
 }
 
