@@ -170,6 +170,13 @@ describe('applySeams', () => {
     expect(actual).toBeCloseTo(expected, 6);
   });
 
+  // A wide flat band's top is a chord, lower along its middle than at its edges.
+  it.each(['baseball', 'rugby'] as const)('seats the stitches or laces of a wide flat raised %s band on its middle', (seamPattern) => {
+    const p = design({ seamPattern, seamOperation: 'raised', seamProfile: 'flat', seamWidth: 16, quality: 'draft' });
+    const result = measure(applySeams(kernel, kernel.Manifold.sphere(R - p.seamDepth, 40), p, R - p.seamDepth, R, new MaterialRegistry()));
+    expect(result.parts).toBe(1);
+  });
+
   it.each(['baseball', 'rugby'] as const)('adds stitches or laces to raised %s seams', (seamPattern) => {
     const p = design({ seamPattern, seamOperation: 'raised', quality: 'draft' });
     const withExtras = measure(applySeams(kernel, kernel.Manifold.sphere(R - p.seamDepth, 40), p, R - p.seamDepth, R, new MaterialRegistry()));
