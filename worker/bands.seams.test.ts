@@ -129,6 +129,16 @@ describe('applySeams', () => {
     expect(volumes.filter((volume) => volume < -0.01)).toHaveLength(hollow ? 1 : 0);
   });
 
+  it.each(['volleyball', 'football', 'rugby'] as const)('keeps a narrow rounded %s inset among the struts of a lattice', (seamPattern) => {
+    const p = design({ ...latticeDesign, seamPattern, seamProfile: 'rounded', seamOperation: 'grooved', seamWidth: 0.8, seamDepth: 4 });
+    const { solid, baseRadius } = body(true, p);
+    const result = applySeams(kernel, solid, p, baseRadius, R, new MaterialRegistry(), true);
+    const parts = result.decompose();
+    const volumes = parts.map((part) => part.volume());
+    release(result, ...parts);
+    expect(volumes.filter((volume) => volume > 0.01)).toHaveLength(1);
+  });
+
   it.each(['volleyball', 'football', 'rugby'] as const)('cuts a rounded %s groove deeper than it is wide open at the surface, not as a buried tunnel', (seamPattern) => {
     const p = design({ seamPattern, seamProfile: 'rounded', seamOperation: 'grooved', seamWidth: 1.8, seamDepth: 2.5, quality: 'draft' });
     // How much of the solid lies in its outermost 0.2 mm.

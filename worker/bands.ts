@@ -410,7 +410,7 @@ function raiseUntil(f: (x: number) => number, start: number, least: number): num
   return high;
 }
 
-/** The shape a groove follows, and the body it is cut into. */
+/** The network a groove or a lattice inset follows, and the body a groove is cut into. */
 export interface GrooveShape {
   /** The seam network the groove follows. */
   network: SphereNetwork;
@@ -445,7 +445,12 @@ export function seamBandRadii(
     const depth = lattice
       ? Math.max(1.35 * parameters.featureWidth, parameters.seamDepth + 0.8)
       : Math.max(0.72 * parameters.wallThickness, 0.55);
-    const bottom = Math.min(baseRadius - depth, top - Math.max(0.65, parameters.seamDepth + 0.35));
+    let bottom = Math.min(baseRadius - depth, top - Math.max(0.65, parameters.seamDepth + 0.35));
+    // An inset tube along a network with junctions or ends keeps its crown at the top, down among
+    // the struts, rather than around a middle radius that may lie beneath them.
+    if (lattice && !raised && groove && parameters.seamProfile === 'rounded' && !closedLoops(groove.network)) {
+      bottom = Math.max(bottom, top - tubeReach * parameters.seamWidth);
+    }
     return { inner: bottom, outer: top, added: true };
   }
   let outer = baseRadius + 0.45;
@@ -513,7 +518,7 @@ export function applySeams(
   const segments = sphereSegments(parameters.quality);
   const rounded = parameters.seamProfile === 'rounded';
   const raised = parameters.seamOperation === 'raised';
-  const groove = lattice ? undefined : grooveShape(kernel, parameters, network, hollowInner);
+  const groove = grooveShape(kernel, parameters, network, lattice ? undefined : hollowInner);
   const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice, groove);
   return withSolids((scope) => {
     scope.track(solid);
