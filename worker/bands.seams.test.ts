@@ -129,6 +129,13 @@ describe('applySeams', () => {
     expect(volumes.filter((volume) => volume < -0.01)).toHaveLength(hollow ? 1 : 0);
   });
 
+  it.each(['volleyball', 'football', 'rugby'] as const)('seats a raised rounded %s band taller than it is wide on the body', (seamPattern) => {
+    const p = design({ seamPattern, seamProfile: 'rounded', seamOperation: 'raised', seamWidth: 2.4, seamDepth: 3.6, wallThickness: 0.6, quality: 'draft' });
+    const bodyRadius = R - p.seamDepth;
+    const result = measure(applySeams(kernel, kernel.Manifold.sphere(bodyRadius, 40), p, bodyRadius, R, new MaterialRegistry()));
+    expect(result.parts).toBe(1);
+  });
+
   it.each(['volleyball', 'football', 'rugby'] as const)('keeps a narrow rounded %s inset among the struts of a lattice', (seamPattern) => {
     const p = design({ ...latticeDesign, seamPattern, seamProfile: 'rounded', seamOperation: 'grooved', seamWidth: 0.8, seamDepth: 4 });
     const { solid, baseRadius } = body(true, p);

@@ -389,6 +389,9 @@ const grooveTopClearance = 0.1;
  */
 const tubeReach = 0.98;
 
+/** How far a raised tube along a network with junctions or ends reaches at least into the body. */
+const tubeSeat = 0.25;
+
 /** The lowest top point of a flat groove band (outer radius ro), as a lower bound. */
 function grooveTop(loops: Vec3[][] | null, ri: number, ro: number, width: number, segments: number): number {
   const c = width / Math.max(1, ri + ro);
@@ -448,9 +451,12 @@ export function seamBandRadii(
     let bottom = Math.min(baseRadius - depth, top - Math.max(0.65, parameters.seamDepth + 0.35));
     // An inset tube along a network with junctions or ends keeps its crown at the top, down among
     // the struts, rather than around a middle radius that may lie beneath them.
-    if (lattice && !raised && groove && parameters.seamProfile === 'rounded' && !closedLoops(groove.network)) {
-      bottom = Math.max(bottom, top - tubeReach * parameters.seamWidth);
-    }
+    const tube = groove !== undefined && parameters.seamProfile === 'rounded' && !closedLoops(groove.network);
+    if (tube && lattice && !raised) bottom = Math.max(bottom, top - tubeReach * parameters.seamWidth);
+    // A raised tube on a body stands no higher than reaches down into it: over a band taller
+    // than it is wide, the tube around the middle radius would float clear of the body.
+    const seated = baseRadius - tubeSeat + parameters.seamWidth / 2;
+    if (tube && !lattice && (bottom + top) / 2 > seated) bottom = 2 * seated - top;
     return { inner: bottom, outer: top, added: true };
   }
   let outer = baseRadius + 0.45;
