@@ -427,13 +427,17 @@ export interface GrooveShape {
  * Where the seam band of a design lies, and whether it is added (raised,
  * or any lattice seam) or cut in.
  *
- * Given the groove's shape, a groove keeps clear of the body: a flat
+ * Given the network (`groove`), a groove keeps clear of the body: a flat
  * band's top stays above the body's surface, and in a hollow body its
  * lowest point, the middle of a wide flat groove's chords included, stays
  * `grooveFloorWall` above the inner surface; the groove is made shallower
- * where it would reach deeper. A lattice band lies at least as high as
- * the struts' centre line, so an inset deeper than half a strut still
- * crosses every strut it meets instead of running beneath them.
+ * where it would reach deeper. A rounded band along a network with
+ * junctions or ends is a tube as wide as the band around its middle
+ * radius; where the band is taller than that, a groove or a lattice inset
+ * keeps the tube's crown at the top and a raised tube keeps reaching into
+ * the body. A lattice band lies at least as high as the struts' centre
+ * line, so an inset deeper than half a strut still crosses every strut it
+ * meets instead of running beneath them.
  */
 export function seamBandRadii(
   parameters: SeamKeys,
