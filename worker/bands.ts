@@ -389,7 +389,7 @@ const grooveTopClearance = 0.1;
  */
 const tubeReach = 0.98;
 
-/** How far a raised tube along a network with junctions or ends reaches at least into the body. */
+/** How far a tube along a network with junctions or ends reaches at least into the body or the struts. */
 const tubeSeat = 0.25;
 
 /** The lowest top point of a flat groove band (outer radius ro), as a lower bound. */
@@ -433,9 +433,9 @@ export interface GrooveShape {
  * `grooveFloorWall` above the inner surface; the groove is made shallower
  * where it would reach deeper. A rounded band along a network with
  * junctions or ends is a tube as wide as the band around its middle
- * radius; where the band is taller than that, a groove or a lattice inset
- * keeps the tube's crown at the top and a raised tube keeps reaching into
- * the body. A lattice band lies at least as high as the struts' centre
+ * radius; where the band is taller than that, a groove keeps the tube's
+ * crown at the top, and a raised tube or a lattice inset keeps reaching
+ * into the body or among the struts. A lattice band lies at least as high as the struts' centre
  * line, so an inset deeper than half a strut still crosses every strut it
  * meets instead of running beneath them.
  */
@@ -456,10 +456,16 @@ export function seamBandRadii(
     // An inset tube along a network with junctions or ends keeps its crown at the top, down among
     // the struts, rather than around a middle radius that may lie beneath them.
     const tube = groove !== undefined && parameters.seamProfile === 'rounded' && !closedLoops(groove.network);
-    if (tube && lattice && !raised) bottom = Math.max(bottom, top - tubeReach * parameters.seamWidth);
+    const half = parameters.seamWidth / 2;
+    if (tube && lattice && !raised) {
+      // An inset tube reaches at least as far among the struts as it reaches into a body, its
+      // crown no higher than the top, instead of running beneath them around the middle radius.
+      const crown = Math.min(top, Math.max((bottom + top) / 2 + half, baseRadius - parameters.featureWidth / 2 + tubeSeat));
+      bottom = Math.max(bottom, 2 * (crown - half) - top);
+    }
     // A raised tube on a body stands no higher than reaches down into it: over a band taller
     // than it is wide, the tube around the middle radius would float clear of the body.
-    const seated = baseRadius - tubeSeat + parameters.seamWidth / 2;
+    const seated = baseRadius - tubeSeat + half;
     if (tube && !lattice && (bottom + top) / 2 > seated) bottom = 2 * seated - top;
     return { inner: bottom, outer: top, added: true };
   }
