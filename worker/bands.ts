@@ -536,14 +536,23 @@ export function applySeams(
   const raised = parameters.seamOperation === 'raised';
   const groove = grooveShape(kernel, parameters, network, lattice ? undefined : hollowInner);
   const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice, groove);
+  // Stitch centres lie 0.12 of their radius above the top, laces 0.22 of theirs.
+  const stitchTop = () => {
+    const sink = 0.88 * baseballStitchLayout(parameters, outer, parameters.seamWidth).radius;
+    return bandCrown(network, inner, outer, parameters.seamWidth, rounded, sink, keptSink * sink);
+  };
+  const laceTop = () => {
+    const sink = 0.78 * rugbyLaceLayout(parameters, outer).radius;
+    return bandCrown(network, inner, outer, parameters.seamWidth, rounded, sink, keptSink * sink);
+  };
   return withSolids((scope) => {
     scope.track(solid);
     let band = scope.track(buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded));
     const extra =
       added && raised && parameters.seamPattern === 'baseball'
-        ? buildBaseballStitches(kernel, parameters, bandCrown(network, inner, outer, parameters.seamWidth, rounded), parameters.seamWidth, strutSegments(parameters.quality))
+        ? buildBaseballStitches(kernel, parameters, stitchTop(), parameters.seamWidth, strutSegments(parameters.quality))
         : added && raised && parameters.seamPattern === 'rugby'
-          ? buildRugbyLaces(kernel, parameters, bandCrown(network, inner, outer, parameters.seamWidth, rounded), strutSegments(parameters.quality))
+          ? buildRugbyLaces(kernel, parameters, laceTop(), strutSegments(parameters.quality))
           : null;
     if (extra) {
       scope.track(extra);
@@ -561,20 +570,24 @@ export function applySeams(
 
 /**
  * The radius of a raised band's top along its centre line, where stitches
- * and laces sit. A flat band's top is a chord across the band, lower in
- * the middle than at its edges: over a wide band by about w²/8r, and
- * stitches or laces placed on the nominal top would float above it. A
- * rounded band along a network with ends stands only its width tall
- * around its middle radius, so over a band taller than it is wide they
- * rest on the tube's crown.
+ * and laces sit, for pieces that sink `sink` into the nominal top. A flat
+ * band's top is a chord across the band, lower in the middle than at its
+ * edges: over a wide band by about w²/8r, and pieces placed on the
+ * nominal top would float above it; they are lowered so that they sink at
+ * least `keep` of that into the middle. A rounded band along a network
+ * with ends stands only its width tall around its middle radius, so over
+ * a band taller than it is wide they rest on the tube's crown.
  */
-function bandCrown(network: SphereNetwork, inner: number, outer: number, width: number, rounded: boolean): number {
+function bandCrown(network: SphereNetwork, inner: number, outer: number, width: number, rounded: boolean, sink: number, keep: number): number {
   const ri = Math.max(0.1, inner);
   const ro = Math.max(ri + 0.2, outer);
-  if (!rounded) return Math.min(outer, ro / Math.hypot(1, width / Math.max(1, ri + ro)));
+  if (!rounded) return Math.min(outer, ro / Math.hypot(1, width / Math.max(1, ri + ro)) + sink - keep);
   if (closedLoops(network)) return outer;
   return Math.min(outer, (ri + ro) / 2 + width / 2);
 }
+
+/** The share of their sinking into the band's top that stitches and laces keep where the top dips. */
+const keptSink = 0.4;
 
 type StitchKeys = Pick<DesignParameters, 'baseballStitchDensity' | 'baseballStitchThickness' | 'seamCurvature'>;
 
