@@ -81,10 +81,20 @@ describe('finishMesh', () => {
     kept.delete();
   });
 
-  it('refuses an empty solid instead of reporting it', () => {
-    const registry = new MaterialRegistry();
-    const nothing = subtractSolid(kernel.Manifold.cube([1, 1, 1], true), kernel.Manifold.cube([3, 3, 3], true));
-    expect(() => finishMesh(nothing, ball(), registry, 0)).toThrow(new Error(noGeometryMessage));
+  it.each([
+    ['an empty solid', () => subtractSolid(kernel.Manifold.cube([1, 1, 1], true), kernel.Manifold.cube([3, 3, 3], true))],
+    [
+      'a solid flattened to no volume',
+      () => {
+        const cube = kernel.Manifold.cube([2, 2, 2], true);
+        const flat = cube.scale([1, 1, 0]);
+        cube.delete();
+        return flat;
+      },
+    ],
+  ])('refuses %s instead of reporting it', (_, make) => {
+    const nothing = make();
+    expect(() => finishMesh(nothing, ball(), new MaterialRegistry(), 0)).toThrow(new Error(noGeometryMessage));
     expect(isReleased(nothing)).toBe(true);
   });
 

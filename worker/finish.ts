@@ -398,7 +398,8 @@ export function finishMesh(
     const final = scope.track(kept.solid);
     const status = final.status();
     if (status !== 'NoError') throw new Error(`Geometry kernel returned ${status}.`);
-    if (final.isEmpty()) throw new Error(noGeometryMessage);
+    // A solid with no volume (flattened by a zero scale, say) prints nothing either.
+    if (final.isEmpty() || !(final.volume() > componentVolumeFloor)) throw new Error(noGeometryMessage);
     if (kept.droppedVolume > looseShareLimit * Math.abs(kept.wholeVolume)) throw new Error(separatedPiecesMessage);
     lap('components');
 
