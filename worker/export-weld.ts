@@ -105,15 +105,7 @@ export function unpairedEdges(indices: ArrayLike<number>, vertexCount: number): 
   for (let v = 0; v < vertexCount; v++) {
     const from = start[v];
     const to = start[v + 1];
-    for (let i = from + 1; i < to; i++) {
-      const x = other[i];
-      let j = i - 1;
-      while (j >= from && other[j] > x) {
-        other[j + 1] = other[j];
-        j--;
-      }
-      other[j + 1] = x;
-    }
+    sortBucket(other, from, to);
     let i = from;
     while (i < to) {
       const end = Math.floor(other[i] / 2);
@@ -206,4 +198,17 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
   }
   if (keptCount === 0 || unpairedEdges(outIndices, outVertices) !== 0) return asIs;
   return { positions: outPositions, indices: outIndices, keptTriangles, joinedVertices: joined, clean: true };
+}
+
+/** Sorts values[from, to) in place: the buckets of an edge count hold a handful of entries, so insertion sort. */
+export function sortBucket(values: Float64Array | Uint32Array, from: number, to: number): void {
+  for (let i = from + 1; i < to; i++) {
+    const x = values[i];
+    let j = i - 1;
+    while (j >= from && values[j] > x) {
+      values[j + 1] = values[j];
+      j--;
+    }
+    values[j + 1] = x;
+  }
 }

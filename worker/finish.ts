@@ -7,7 +7,7 @@ import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
-import { weldExportMesh } from './export-weld';
+import { sortBucket, weldExportMesh } from './export-weld';
 import { creasePreviewMesh, type FaceGroups } from './preview-normals';
 import { withSolids } from './solids';
 
@@ -264,16 +264,7 @@ export function countOpenEdges(indices: ArrayLike<number>): number {
   for (let v = 0; v < vertexCount; v++) {
     const from = start[v];
     const to = start[v + 1];
-    // Buckets hold a handful of edges: insertion sort, then count the runs.
-    for (let i = from + 1; i < to; i++) {
-      const x = other[i];
-      let j = i - 1;
-      while (j >= from && other[j] > x) {
-        other[j + 1] = other[j];
-        j--;
-      }
-      other[j + 1] = x;
-    }
+    sortBucket(other, from, to);
     let i = from;
     while (i < to) {
       let j = i + 1;
