@@ -36,11 +36,7 @@ sleep 0.3
 xdotool mousemove 960 545
 sleep 0.3
 xdotool mouseup 1
-wait_line '^E2E-(RESULT|ERROR) ' 30
-grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page went away: $(grep '^E2E-ERROR' "$HOST_OUT")"
-R=$(result_json)
-echo "$R"
-load_result "$R"
+take_result 30 "the page went away"
 expect_field "$R" dragged true
 expect_field "$R" href 'brivel://localhost/index.html'
 expect_field "$R" unsaved design

@@ -50,11 +50,7 @@ wait_line '^E2E-LOADED ' 40
 # Only the host's own process is limited: the web engine's processes started with it are not.
 [[ $DISK == limit ]] && { prlimit --pid "$HOST_PID" --fsize=32768: || fail "cannot limit the host's file size"; }
 save_as "$TARGET" replace
-wait_line '^E2E-(RESULT|ERROR) ' 60
-grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
-R=$(result_json)
-echo "$R"
-load_result "$R"
+take_result 60
 expect_field "$R" notice "failed to write bytes to file at path: $TARGET with error: $ERROR_TEXT"
 expect_field "$R" buttonAfter enabled
 [[ $(sha256sum <"$TARGET") == "$OLD_SUM" ]] || fail "the old file changed ($(stat -c %s "$TARGET") bytes now)"

@@ -86,6 +86,16 @@ load_result() {
     }' "$1")
 }
 
+# take_result <seconds> [failure text]: waits for the page script's answer, fails on its error,
+# prints it and loads it into R and RESULT.
+take_result() {
+  wait_line '^E2E-(RESULT|ERROR) ' "$1"
+  grep -q '^E2E-ERROR' "$HOST_OUT" && fail "${2:-the page script failed}: $(grep -m1 '^E2E-ERROR' "$HOST_OUT")"
+  R=$(result_json)
+  echo "$R"
+  load_result "$R"
+}
+
 json_field() { echo "${RESULT[$2]-}"; }
 
 expect_field() { # expect_field <json> <key> <expected>

@@ -69,11 +69,7 @@ clearInterval(timer);
 return out;
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$1"
-wait_line '^E2E-(RESULT|ERROR) ' 60
-grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
-R=$(result_json)
-echo "$R"
-load_result "$R"
+take_result 60
 expect_field "$R" nested 'This SVG is too complex for a logo. Simplify it and try again.'
 expect_field "$R" tickedAfterRefusal true
 expect_field "$R" literal 'Prepared “literal.svg” as printable geometry.'

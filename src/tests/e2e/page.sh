@@ -85,11 +85,7 @@ out.popup = window.open('brivel://localhost/index.html') === null;
 return out;
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$1"
-wait_line '^E2E-(RESULT|ERROR) ' 40
-grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
-R=$(result_json)
-echo "$R"
-load_result "$R"
+take_result 40
 expect_field "$R" href 'brivel://localhost/index.html'
 expect_field "$R" host true
 expect_field "$R" hostAfterWrite true

@@ -68,11 +68,7 @@ if [[ "$MODE" == accept ]]; then
 else
   answer_dialog xdotool key --clearmodifiers Escape
 fi
-wait_line '^E2E-(RESULT|ERROR) ' 30
-grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
-R=$(result_json)
-echo "$R"
-load_result "$R"
+take_result 30
 digest=$(json_field "$R" digest)
 if [[ "$MODE" == accept ]]; then
   expect_field "$R" first "$HOME/brivel-ball.3mf"

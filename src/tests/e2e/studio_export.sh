@@ -27,11 +27,7 @@ BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
 WID=$(wait_window '^Brivel — Quellmar$' 30)
 wait_line '^E2E-LOADED ' 40
 save_as "$TARGET"
-wait_line '^E2E-(RESULT|ERROR) ' 60
-grep -q '^E2E-ERROR' "$HOST_OUT" && fail "the page script failed"
-R=$(result_json)
-echo "$R"
-load_result "$R"
+take_result 60
 expect_field "$R" quality Draft
 expect_field "$R" notice '3MF exported successfully.'
 expect_field "$R" buttonAfter enabled
