@@ -296,7 +296,7 @@ export function buildBandNetwork(
   return clipToShell(kernel, united, ri, ro, sphereSegmentCount);
 }
 
-type SeamKeys = Pick<
+export type SeamKeys = Pick<
   DesignParameters,
   | 'seamPattern'
   | 'seamOperation'
@@ -510,6 +510,22 @@ export function grooveFloor(kernel: MeshKernel, parameters: SeamKeys, baseRadius
   const network = seamNetwork(parameters);
   if (!network) return null;
   return seamBandRadii(parameters, baseRadius, ballRadius, false, grooveShape(kernel, parameters, network, hollowInner)).inner;
+}
+
+/**
+ * The lowest radius reached by the raised seam band the design adds to a
+ * body of the base radius; null when it adds none. A rounded band along a
+ * network with junctions or ends is a tube around its middle radius.
+ */
+export function raisedSeamReach(parameters: SeamKeys, baseRadius: number, ballRadius: number): number | null {
+  if (parameters.seamOperation !== 'raised') return null;
+  const network = seamNetwork(parameters);
+  if (!network) return null;
+  const { inner, outer } = seamBandRadii(parameters, baseRadius, ballRadius, false, { network, facetDip: 0 });
+  const ri = Math.max(0.1, inner);
+  const ro = Math.max(ri + 0.2, outer);
+  if (parameters.seamProfile === 'rounded' && !closedLoops(network)) return Math.max(ri, (ri + ro) / 2 - parameters.seamWidth / 2);
+  return ri;
 }
 
 /**

@@ -10,7 +10,7 @@
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
-import { buildBandNetwork } from './bands';
+import { buildBandNetwork, raisedSeamReach, type SeamKeys } from './bands';
 import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { holeSegments, sphereSegments } from './quality';
@@ -24,7 +24,7 @@ import {
   triangleCells,
   type SurfaceCell,
 } from './sphere-networks';
-import { scaleVector, type Vec3 } from './vectors';
+import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 export const wallTooThickMessage = 'Wall thickness must be smaller than the ball radius.';
 
@@ -247,15 +247,7 @@ export interface InsetCell {
  */
 export function insetCell(cell: SurfaceCell, radius: number, width: number): InsetCell {
   const corners = tangentPolygon(cell, radius);
-  let apothem = Infinity;
-  for (let k = 0; k < corners.length; k++) {
-    const [x0, y0] = corners[k];
-    const [x1, y1] = corners[(k + 1) % corners.length];
-    const length = Math.hypot(x1 - x0, y1 - y0);
-    if (length <= 1e-6) continue;
-    apothem = Math.min(apothem, Math.abs(x0 * y1 - y0 * x1) / length);
-  }
-  const factor = clamp(Number.isFinite(apothem) ? 1 - width / Math.max(0.2, 2 * apothem) : 0.94, 0.12, 0.96);
+  const factor = insetFactor(corners, width);
   let polygon = corners.map(([x, y]) => [x * factor, y * factor] as [number, number]);
   let signedArea = 0;
   for (let k = 0; k < polygon.length; k++) {
@@ -266,6 +258,104 @@ export function insetCell(cell: SurfaceCell, radius: number, width: number): Ins
   if (signedArea < 0) polygon = polygon.reverse();
   const maxRadius = polygon.reduce((largest, [x, y]) => Math.max(largest, Math.hypot(x, y)), 0);
   return { polygon, maxRadius };
+}
+
+/** The linear factor by which a cell's outline (its tangent corners) shrinks about its axis. */
+function insetFactor(corners: readonly [number, number][], width: number): number {
+  let apothem = Infinity;
+  for (let k = 0; k < corners.length; k++) {
+    const [x0, y0] = corners[k];
+    const [x1, y1] = corners[(k + 1) % corners.length];
+    const length = Math.hypot(x1 - x0, y1 - y0);
+    if (length <= 1e-6) continue;
+    apothem = Math.min(apothem, Math.abs(x0 * y1 - y0 * x1) / length);
+  }
+  return clamp(Number.isFinite(apothem) ? 1 - width / Math.max(0.2, 2 * apothem) : 0.94, 0.12, 0.96);
+}
+
+/**
+ * How far a held groove cutter's floor stays above the depth at which it
+ * would leave its own cell (mm), measured along the cell's corner rays.
+ */
+const ridgeRoot = 0.4;
+
+/** A side wall of a cutter: the points x inside it have x·normal ≤ offset. */
+interface CutterWall {
+  normal: Vec3;
+  offset: number;
+}
+
+/**
+ * The side wall of the cell's cutter (its outline shrunk by `factor` at
+ * the radius) standing on the cell's edge from corner a to corner b.
+ */
+function cutterWall(cell: SurfaceCell, radius: number, factor: number, a: Vec3, b: Vec3): CutterWall {
+  const [u, v] = tangentBasis(cell.normal);
+  const ax = factor * radius * dotProduct(a, u);
+  const ay = factor * radius * dotProduct(a, v);
+  const bx = factor * radius * dotProduct(b, u);
+  const by = factor * radius * dotProduct(b, v);
+  let nx = by - ay;
+  let ny = ax - bx;
+  const length = Math.hypot(nx, ny) || 1;
+  nx /= length;
+  ny /= length;
+  // The outward side: away from the cell's axis.
+  if (nx * (ax + bx) + ny * (ay + by) < 0) {
+    nx = -nx;
+    ny = -ny;
+  }
+  return {
+    normal: [nx * u[0] + ny * v[0], nx * u[1] + ny * v[1], nx * u[2] + ny * v[2]],
+    offset: nx * ax + ny * ay,
+  };
+}
+
+/**
+ * The deepest of the radii at which neighbouring grooved cutters close the
+ * ridge between them: below it, every ridge is cut through under the
+ * middle of its edge. The cutters have parallel sides while the cells
+ * narrow towards the centre, so two neighbouring cutters meet at some
+ * depth; their walls cross, in the plane through the edge's middle across
+ * the edge, at the radius found here. 0 when no two cells share an edge.
+ */
+function deepestRidgeClosure(cells: readonly SurfaceCell[], radius: number, factors: readonly number[]): number {
+  const key = (p: Vec3) => `${p[0]},${p[1]},${p[2]}`;
+  const edges = new Map<string, { a: Vec3; b: Vec3; cells: number[] }>();
+  cells.forEach((cell, index) => {
+    const corners = cell.boundary;
+    corners.forEach((a, k) => {
+      const b = corners[(k + 1) % corners.length];
+      const ka = key(a);
+      const kb = key(b);
+      if (ka === kb) return;
+      const id = ka < kb ? `${ka}|${kb}` : `${kb}|${ka}`;
+      const edge = edges.get(id) ?? edges.set(id, { a, b, cells: [] }).get(id)!;
+      edge.cells.push(index);
+    });
+  });
+  let deepest = Infinity;
+  for (const { a, b, cells: pair } of edges.values()) {
+    if (pair.length !== 2) continue;
+    const middle = normalizeVector([a[0] + b[0], a[1] + b[1], a[2] + b[2]]);
+    const along = normalizeVector(subtractVectors(b, a));
+    const across = crossProduct(middle, along);
+    const [k, j] = pair.map((i) => cutterWall(cells[i], radius, factors[i], a, b));
+    const a1 = dotProduct(middle, k.normal);
+    const b1 = dotProduct(across, k.normal);
+    const a2 = dotProduct(middle, j.normal);
+    const b2 = dotProduct(across, j.normal);
+    const det = a1 * b2 - a2 * b1;
+    // Parallel walls never meet.
+    if (Math.abs(det) < 1e-12) {
+      deepest = 0;
+      continue;
+    }
+    const x = (k.offset * b2 - j.offset * b1) / det;
+    const y = (a1 * j.offset - a2 * k.offset) / det;
+    deepest = Math.min(deepest, Math.hypot(x, y));
+  }
+  return Number.isFinite(deepest) ? deepest : 0;
 }
 
 /**
@@ -279,13 +369,24 @@ function cellFrame(normal: readonly number[], point: readonly number[]): Mat4 {
   return [u[0], u[1], u[2], 0, v[0], v[1], v[2], 0, normal[0], normal[1], normal[2], 0, point[0], point[1], point[2], 1];
 }
 
-type ReliefKeys = Pick<DesignParameters, 'cellFrequency' | 'pattern' | 'effect' | 'featureWidth' | 'featureHeight' | 'quality'>;
+type ReliefKeys = SeamKeys &
+  Pick<DesignParameters, 'mode' | 'wallThickness' | 'cellFrequency' | 'pattern' | 'effect' | 'featureWidth' | 'featureHeight' | 'quality'>;
 
 /**
  * One prism per pattern cell, standing on the cell's inset outline, joined
  * and clipped: raised cells rise from 0.55 mm inside the body to the outer
  * sphere R; grooved cutters reach from 0.55 mm above the body's surface to
  * `featureHeight` below it.
+ *
+ * Grooved cutters have parallel sides, so far below the surface
+ * neighbouring ones meet. When the floor lies deeper than the deepest
+ * point at which they meet, every ridge between the cells would be cut
+ * through and the whole surface layer would come away from the core (or
+ * from the inner part of a hollow wall). Then every cutter is held where
+ * it would leave its own cell, `ridgeRoot` short of it, and ends there in
+ * a flat floor: the ridges stay joined to the body. Shallower grooves,
+ * grooves through a hollow wall, and grooves under raised seams that reach
+ * down past the floor (the seams hold the layer on) are cut as they are.
  */
 export function buildReliefCells(kernel: MeshKernel, parameters: ReliefKeys, bodyR: number, R: number): Manifold {
   const n = bodyR;
@@ -295,12 +396,28 @@ export function buildReliefCells(kernel: MeshKernel, parameters: ReliefKeys, bod
   const segments = sphereSegments(parameters.quality);
   const outer = raised ? R : n + cellOverlap;
   const inner = Math.max(0.1, raised ? n - cellOverlap : n - parameters.featureHeight);
+  const cells = patternCells(parameters);
+  const factors = cells.map((cell) => insetFactor(tangentPolygon(cell, n), parameters.featureWidth));
+  const floor = n - parameters.featureHeight;
+  const wallInside = parameters.mode === 'solid' ? 0 : n - parameters.wallThickness;
+  const seamReach = raised ? null : raisedSeamReach(parameters, bodyR, R);
+  const held =
+    !raised && floor > wallInside && (seamReach === null || seamReach >= floor) && floor < deepestRidgeClosure(cells, n, factors);
   return withSolids((scope) => {
-    const prisms = patternCells(parameters).map((cell) => {
+    const prisms = cells.map((cell, index) => {
       const { polygon, maxRadius } = insetCell(cell, n, parameters.featureWidth);
       const sag = n - Math.sqrt(Math.max(0, n * n - maxRadius * maxRadius));
-      const height = up + down + sag + cellOverlap;
-      const frame = cellFrame(cell.normal, scaleVector(cell.normal, n + (up - down - sag) / 2));
+      let height = up + down + sag + cellOverlap;
+      let centre = n + (up - down - sag) / 2;
+      if (held) {
+        // Above this level the cutter stays inside its cell's pyramid: its corners lie inside the corner rays.
+        const steepest = cell.boundary.reduce((largest, corner) => Math.max(largest, dotProduct(normalizeVector(corner), cell.normal)), 0);
+        const top = centre + height / 2;
+        const bottom = Math.max(centre - height / 2, (factors[index] * n + ridgeRoot) * steepest);
+        height = top - bottom;
+        centre = (top + bottom) / 2;
+      }
+      const frame = cellFrame(cell.normal, scaleVector(cell.normal, centre));
       return scope.track(chain(kernel.Manifold.extrude([polygon], height, 0, 0, [1, 1], true), (s) => s.transform(frame)));
     });
     for (const prism of prisms) scope.keep(prism);

@@ -87,6 +87,8 @@ describe('generateDesign: body modes, patterns, seams and marking placements', (
     ['lattice without pattern, raised tennis seams, an engraved band marking', { mode: 'lattice', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 6132.5],
     ['solid, no seams, a band marking placed on the surface', { mode: 'solid', pattern: 'none', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2], 29319.2],
     ['solid rugby shape with a keychain loop', { mode: 'solid', pattern: 'none', shape: 'rugby', keychainEnabled: true }, [0], 14408.2],
+    // The cell cutters meet under every ridge, but the raised band reaches down past the grooves' floor and holds the ridges on.
+    ['solid, hexagons grooved far deeper than their gap, raised tennis seams reaching into the core', { diameter: 70, mode: 'solid', pattern: 'hexagons', effect: 'grooved', cellFrequency: 3, featureWidth: 0.9, featureHeight: 5.3, wallThickness: 7.7, seamPattern: 'tennis', seamOperation: 'raised', seamProfile: 'rounded', seamWidth: 0.7, seamDepth: 3.8 }, [0, 1], 77530.2],
   ] as const)('%s', async (_, overrides, materials, volume) => {
     const parameters = ball(overrides as Partial<DesignParameters>);
     const { result } = await build(parameters);
@@ -131,13 +133,16 @@ describe('generateDesign: designs that used to come back in pieces', () => {
     ['thin lattice triangles with tennis seams inset deeper than the struts', { mode: 'lattice', pattern: 'triangles', featureWidth: 1.1, ...grooved('tennis', 1.8) }],
     // Grooves cut the 60 dots at the seam junctions off the body: the tips must not size the ball.
     ['a solid ball with raised dots and grooved football seams', { mode: 'solid', pattern: 'dots', effect: 'raised', density: 2, seamWidth: 3, ...grooved('football', 0.9) }],
+    // Cell cutters have parallel sides: that deep, neighbouring ones meet under every ridge between the cells.
+    ['an 87 mm solid ball with triangle cells grooved 7.7 mm deep behind a 1.3 mm gap', { diameter: 87, mode: 'solid', pattern: 'triangles', effect: 'grooved', featureWidth: 1.3, featureHeight: 7.7 }],
+    ['a 33.4 mm solid ball with hexagon cells grooved 1.8 mm behind a 0.6 mm gap, under raised volleyball seams', { diameter: 33.4, mode: 'solid', pattern: 'hexagons', effect: 'grooved', cellFrequency: 2, featureWidth: 0.6, featureHeight: 1.8, seamPattern: 'volleyball', seamOperation: 'raised' }],
   ] as const)('%s', async (_, overrides) => {
     const parameters = at72(overrides as Partial<DesignParameters>);
     const { stats, triangleMaterials } = await generateDesign(parameters, { kernel });
     expect(stats).toMatchObject({ watertight: true, components: 1, nonManifoldEdges: 0 });
     expect(Math.max(...stats.dimensions)).toBeCloseTo(parameters.diameter, 3);
     expect(Math.min(...stats.dimensions)).toBeGreaterThan(0.95 * parameters.diameter);
-    expect([...new Set(triangleMaterials)].sort()).toEqual([0, 1]);
+    expect([...new Set(triangleMaterials)].sort()).toEqual(parameters.seamPattern === 'none' ? [0] : [0, 1]);
     if (parameters.mode !== 'solid') expect(stats.volume).toBeLessThan(0.5 * sphereVolume(parameters.diameter));
   });
 
