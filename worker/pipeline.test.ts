@@ -135,6 +135,7 @@ describe('generateDesign: designs that used to come back in pieces', () => {
     ['a solid ball with raised dots and grooved football seams', { mode: 'solid', pattern: 'dots', effect: 'raised', density: 2, seamWidth: 3, ...grooved('football', 0.9) }],
     // Cell cutters have parallel sides: that deep, neighbouring ones meet under every ridge between the cells.
     ['an 87 mm solid ball with triangle cells grooved 7.7 mm deep behind a 1.3 mm gap', { diameter: 87, mode: 'solid', pattern: 'triangles', effect: 'grooved', featureWidth: 1.3, featureHeight: 7.7 }],
+    ['the same cells grooved into the 8 mm wall of a shell', { diameter: 87, mode: 'shell', wallThickness: 8, pattern: 'triangles', effect: 'grooved', featureWidth: 1.3, featureHeight: 7.7 }],
     ['a 33.4 mm solid ball with hexagon cells grooved 1.8 mm behind a 0.6 mm gap, under raised volleyball seams', { diameter: 33.4, mode: 'solid', pattern: 'hexagons', effect: 'grooved', cellFrequency: 2, featureWidth: 0.6, featureHeight: 1.8, seamPattern: 'volleyball', seamOperation: 'raised' }],
   ] as const)('%s', async (_, overrides) => {
     const parameters = at72(overrides as Partial<DesignParameters>);
