@@ -20,7 +20,7 @@ const componentVolumeFloor = 1e-6;
 export const noGeometryMessage = 'The selected settings produced no printable geometry.';
 
 export const separatedPiecesMessage =
-  'These settings cut the ball into separate pieces. Make the grooves shallower than the wall or the struts.';
+  'These settings cut the ball into separate pieces. Try shallower grooves, smaller holes or a thicker wall.';
 
 /**
  * Share of the volume that finishing may leave out without a word. Over
