@@ -106,25 +106,35 @@ expect_field() { # expect_field <json> <key> <expected>
 # dialog_open <id>: that save dialog window is still shown (each dialog is a window of its own).
 dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
 
-# save_as <path> [replace]: types the path into the next save dialog. The dialog takes keys only
-# once its chooser has settled, so the path is typed again (ctrl+a first, so nothing doubles) until
-# the dialog closes. With "replace", the question whether to replace an existing file is answered
-# with its default button, Replace.
-save_as() {
-  local id tries=0 waited
-  id=$(wait_window '^Save$' 150)
+# type_path <path> [replace]: types the path into the save dialog that has the focus. With
+# "replace", the question whether to replace an existing file is answered with its default
+# button, Replace.
+type_path() {
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key --clearmodifiers Return
+  if [[ ${2-} == replace ]]; then
+    sleep 0.8
+    dialog_open "$DIALOG" && xdotool key --clearmodifiers Return  # the question has the focus
+  fi
+}
+
+# answer_dialog <seconds> <command...>: waits that long for the next save dialog and runs the
+# command in it. The dialog takes keys only once its chooser has settled, so the command runs
+# again (type_path starts with ctrl+a, so nothing doubles) until the dialog closes.
+answer_dialog() {
+  local limit=$1 tries=0 waited
+  shift
+  DIALOG=$(wait_window '^Save$' "$limit")
   sleep 0.5
-  while dialog_open "$id"; do
+  while dialog_open "$DIALOG"; do
     ((tries++ < 6)) || fail "the save dialog did not take the keys"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 5 "$1"
-    xdotool key --clearmodifiers Return
-    if [[ ${2-} == replace ]]; then
-      sleep 0.8
-      dialog_open "$id" && xdotool key --clearmodifiers Return  # the question has the focus
-    fi
+    xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
+    "$@"
     waited=0
-    while dialog_open "$id" && ((waited++ < 30)); do sleep 0.05; done
+    while dialog_open "$DIALOG" && ((waited++ < 30)); do sleep 0.05; done
   done
 }
+
+# save_as <path> [replace]: types the path into the next save dialog.
+save_as() { answer_dialog 150 type_path "$@"; }

@@ -39,34 +39,13 @@ if (env.mode === 'accept') {
 return out;
 JS
 
-# answer_dialog <keys...>: the dialog takes keys only once its chooser has settled, so the keys
-# are sent again (type_path starts with ctrl+a, so nothing doubles) until that dialog closes.
-answer_dialog() {
-  local id tries=0 waited
-  id=$(wait_window '^Save$' 30)
-  sleep 0.5
-  while dialog_open "$id"; do
-    ((tries++ < 6)) || fail "the save dialog did not take the keys"
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
-    "$@"
-    waited=0
-    while dialog_open "$id" && ((waited++ < 30)); do sleep 0.05; done
-  done
-}
-
-type_path() {
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$1"
-  xdotool key --clearmodifiers Return
-}
-
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$HOST"
 wait_line '^E2E-LOADED ' 40
 if [[ "$MODE" == accept ]]; then
-  answer_dialog xdotool key --clearmodifiers Return
-  answer_dialog type_path "$OUTSIDE/picked.3mf"
+  answer_dialog 30 xdotool key --clearmodifiers Return
+  answer_dialog 30 type_path "$OUTSIDE/picked.3mf"
 else
-  answer_dialog xdotool key --clearmodifiers Escape
+  answer_dialog 30 xdotool key --clearmodifiers Escape
 fi
 take_result 30
 digest=$(json_field "$R" digest)
