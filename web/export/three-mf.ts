@@ -281,7 +281,12 @@ function packageEntries(source: ExportSource): [string, Uint8Array][] {
 
 /** The complete 3MF package of the result: three entries, each deflated at level 6, stamped with the local time. */
 export function write3mf(source: ExportSource): Uint8Array<ArrayBuffer> {
-  return zipSync(Object.fromEntries(packageEntries(source)), { level: 6, mtime: new Date() });
+  return zipInScript(packageEntries(source), new Date());
+}
+
+/** The entries zipped with Deflate in script at level 6. */
+function zipInScript(files: [string, Uint8Array][], modified: Date): Uint8Array<ArrayBuffer> {
+  return zipSync(Object.fromEntries(files), { level: 6, mtime: modified });
 }
 
 /**
@@ -301,7 +306,7 @@ export async function write3mfAsync(source: ExportSource): Promise<Uint8Array<Ar
     deflated = [];
   }
   if (deflated.length !== files.length || deflated.some((entry) => !entry)) {
-    return zipSync(Object.fromEntries(files), { level: 6, mtime: modified });
+    return zipInScript(files, modified);
   }
   return zipDeflated(
     files.map(([name, bytes], i) => ({ name, data: deflated[i]!.data, crc: deflated[i]!.crc, size: bytes.length })),
