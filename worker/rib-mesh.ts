@@ -70,6 +70,18 @@ function polygonArea(sides: number): number {
   return (sides / 2) * Math.sin((2 * Math.PI) / sides);
 }
 
+/** Rings and spokes of the samples that measure a node cap's foot under a flat junction. */
+const footRings = 4;
+const footSpokes = 12;
+
+/** Barycentric samples of a bottom triangle: the centroids of its four halved-edge triangles. */
+const regionSamples: [number, number, number][] = [
+  [4 / 6, 1 / 6, 1 / 6],
+  [1 / 6, 4 / 6, 1 / 6],
+  [1 / 6, 1 / 6, 4 / 6],
+  [1 / 3, 1 / 3, 1 / 3],
+];
+
 /** The largest sag of a bottom face below the inner radius, as a share of the wall. */
 const largestSag = 0.02;
 
@@ -299,6 +311,103 @@ export function ribNetworkMesh(
   };
   // Around a junction the united bands' bottom is the lowest of their first flat steps.
   const bottomRadius = new Float64Array(points.length).fill(ri);
+  // A flat junction bottom lies on the inner radius, where the united pieces' node cap
+  // reaches down to the facets of the inner clipping sphere. The junction makes up that
+  // cap's foot by sinking its bottom: the centre to the facets, and the corners, by the
+  // same share of their own facet depth, as far as the foot's volume asks.
+  const footArea = capLateral * capLateral * polygonArea(capPolygon);
+  const footRadius = Math.sqrt(footArea / Math.PI);
+  const sinkJunction = (v: number) => {
+    const p = units[v];
+    const [e1, e2] = basis(p);
+    const nearFacets = facetsNear(p, 4, null);
+    const nearby = facetsNear(p, 5, nearFacets);
+    // The facets' height along the cap's axis at a lateral offset, and their radius along a direction.
+    const facetAxial = (x: number, y: number) => {
+      let height = Infinity;
+      for (const i of nearby) {
+        const at = 6 * i;
+        const up = facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2];
+        if (up > 0.5) {
+          const side =
+            facets[at] * (x * e1[0] + y * e2[0]) + facets[at + 1] * (x * e1[1] + y * e2[1]) + facets[at + 2] * (x * e1[2] + y * e2[2]);
+          height = Math.min(height, (facets[at + 3] - side) / up);
+        }
+      }
+      return Number.isFinite(height) ? height : -Infinity;
+    };
+    const facetRadial = (q: Vec3) => {
+      let radius = Infinity;
+      for (const i of nearFacets) {
+        const toward = facets[6 * i] * q[0] + facets[6 * i + 1] * q[1] + facets[6 * i + 2] * q[2];
+        if (toward > 1e-9) radius = Math.min(radius, facets[6 * i + 3] / toward);
+      }
+      return Number.isFinite(radius) ? Math.min(ri, radius) : ri;
+    };
+    // The junction's bottom triangles: its fan and the first step of every band leaving it.
+    const fan = fans[v];
+    const bottom: [number, number, number][] = [];
+    for (let k = 0; k < fan.length; k++) bottom.push([v, fan[(k + 1) % fan.length], fan[k]]);
+    for (const e of around[v]) {
+      const L = strips[e].left.indices;
+      const R = strips[e].right.indices;
+      const k = edges[e][0] === v ? 0 : L.length - 2;
+      bottom.push([R[k], L[k + 1], R[k + 1]], [R[k], L[k], L[k + 1]]);
+    }
+    const corners3 = bottom.map((t) => t.map((point) => scale(points[point], ri)) as Triangle);
+    const steps = firstSteps(units, incident[v], v, ri, c, step);
+    // Over the junction's bottom the united bands lie on their own first steps, or on the facets.
+    let missing = 0;
+    corners3.forEach(([a, b, q], n) => {
+      // A band of a single step is the first step of both its junctions.
+      const L = n < fan.length ? null : strips[around[v][(n - fan.length) >> 1]].left.indices;
+      const share = L && L.length === 2 ? 0.5 : 1;
+      const area = Math.hypot(...crossProduct(subtract(b, a), subtract(q, a))) / 2;
+      for (const [wa, wb, wq] of regionSamples) {
+        const x: Vec3 = [wa * a[0] + wb * b[0] + wq * q[0], wa * a[1] + wb * b[1] + wq * q[1], wa * a[2] + wb * b[2] + wq * q[2]];
+        const radius = Math.hypot(x[0], x[1], x[2]);
+        const direction = scale(x, 1 / radius);
+        const bands = Math.max(lowestHit(steps, direction, ri), facetRadial(direction));
+        missing += (share * area * (radius - bands)) / regionSamples.length;
+      }
+    });
+    // Within the node cap's foot, over a circle of the cap polygon's area, the bands reach
+    // down to the cap's bottom or to the facets where these lie higher.
+    let foot = 0;
+    for (let i = 0; i < footRings; i++) {
+      const r = footRadius * Math.sqrt((i + 0.5) / footRings);
+      for (let j = 0; j < footSpokes; j++) {
+        const angle = (2 * Math.PI * (j + 0.5 * (i % 2))) / footSpokes;
+        const x = r * Math.cos(angle);
+        const y = r * Math.sin(angle);
+        const facet = facetAxial(x, y);
+        const origin: Vec3 = [x * e1[0] + y * e2[0], x * e1[1] + y * e2[1], x * e1[2] + y * e2[2]];
+        const bands = Math.max(facet, axialHit(steps, origin, p, Math.sqrt(Math.max(0, ri * ri - r * r)), true));
+        foot += Math.max(0, bands - Math.max(facet, floor));
+      }
+    }
+    missing += (foot * footArea) / (footRings * footSpokes);
+    if (!(missing > 0)) return;
+    // Volume gained per unit sink of each of the junction's own points, over its bottom triangles.
+    const gain = new Map<number, number>();
+    for (let n = 0; n < bottom.length; n++) {
+      const [a, b, q] = corners3[n];
+      const area = Math.hypot(...crossProduct(subtract(b, a), subtract(q, a))) / 2;
+      for (const point of bottom[n]) if (point === v || fan.includes(point)) gain.set(point, (gain.get(point) ?? 0) + area / 3);
+    }
+    const centreDepth = Math.min(ri - floor, ri - facetRadial(p));
+    const centreGain = centreDepth * (gain.get(v) ?? 0);
+    const cornerDepth = fan.map((corner) => Math.min(ri - floor, ri - facetRadial(points[corner])));
+    let cornerGain = 0;
+    fan.forEach((corner, k) => (cornerGain += cornerDepth[k] * (gain.get(corner) ?? 0)));
+    if (missing <= centreGain || !(cornerGain > 0)) {
+      bottomRadius[v] = ri - centreDepth * Math.min(1, missing / Math.max(centreGain, 1e-30));
+      return;
+    }
+    const share = Math.min(1, (missing - centreGain) / cornerGain);
+    bottomRadius[v] = ri - centreDepth;
+    fan.forEach((corner, k) => (bottomRadius[corner] = ri - share * cornerDepth[k]));
+  };
   for (let v = 0; v < (feet ? vertexCount : 0); v++) {
     const p = units[v];
     const [e1, e2] = basis(p);
@@ -386,6 +495,10 @@ export function ribNetworkMesh(
     }
   }
 
+  if (!feet) {
+    for (let v = 0; v < vertexCount; v++) sinkJunction(v);
+  }
+
   const positions = new Float32Array(pointVertices * 3 + extra.length);
   points.forEach((q, i) => {
     const r = bottomRadius[i];
@@ -462,6 +575,35 @@ function lowestHit(triangles: readonly Triangle[], direction: Vec3, fallback: nu
     if (distance > 0) lowest = Math.min(lowest, distance);
   }
   return Number.isFinite(lowest) ? lowest : fallback;
+}
+
+/**
+ * The height along the unit axis at which the line through the origin point
+ * along the axis meets one of the triangles (the highest hit, or the lowest);
+ * else the fallback.
+ */
+function axialHit(triangles: readonly Triangle[], origin: Vec3, axis: Vec3, fallback: number, lowest = false): number {
+  let highest = -Infinity;
+  let least = Infinity;
+  for (const [a, b, c] of triangles) {
+    const e1 = subtract(b, a);
+    const e2 = subtract(c, a);
+    const h = crossProduct(axis, e2);
+    const det = dotProduct(e1, h);
+    if (Math.abs(det) < 1e-18) continue;
+    const f = 1 / det;
+    const s = subtract(origin, a);
+    const bu = f * dotProduct(s, h);
+    const qv = crossProduct(s, e1);
+    const bv = f * dotProduct(axis, qv);
+    const tolerance = 1e-9;
+    if (bu < -tolerance || bv < -tolerance || bu + bv > 1 + tolerance) continue;
+    const height = f * dotProduct(e2, qv);
+    highest = Math.max(highest, height);
+    least = Math.min(least, height);
+  }
+  const hit = lowest ? least : highest;
+  return Number.isFinite(hit) ? hit : fallback;
 }
 
 /**
