@@ -2,7 +2,11 @@
  * The densest bodies and patterns: a perforated shell with 642 holes at
  * each quality, 1,280 raised triangle cells on a solid ball, and the
  * hexagon network shell at frequency 8. Build time and triangle count.
- * The hole cutters and the network shell are also built the plain way
+ * The perforated shell is written straight as one mesh, against
+ * subtracting the cutters from the shell (the golf ball's 642 holes of
+ * 2.1 mm in a 43 mm shell, as its template builds them, and 642 holes of
+ * 2.4 mm in a 72 mm shell). The hole cutters and the network shell are
+ * also built the plain way
  * (one batch union of kernel solids, and for the shell two clipping
  * spheres), with the ratio of the default construction to it; so are
  * the rib shells of large balls at draft and standard (the rugby ribs of a
@@ -11,7 +15,7 @@
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
-import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations } from '../worker/bodies';
+import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations, perforateShell } from '../worker/bodies';
 import { buildBandNetwork } from '../worker/bands';
 import { sphereSegments } from '../worker/quality';
 import { chooseNetwork } from '../worker/sphere-networks';
@@ -32,7 +36,31 @@ interface Case {
 
 const qualities: MeshQuality[] = ['draft', 'standard', 'fine'];
 
+const golf = { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, wallThickness: 1.4, featureWidth: 2.1 } as const;
+
 const cases: Case[] = [
+  ...qualities.flatMap<Case>((quality) => [
+    {
+      label: `golf shell 642 holes ${quality}, written`,
+      parameters: { ...golf, quality },
+      runs: 3,
+      build: (kernel, p) => perforateShell(kernel, buildBody(kernel, 21.5, p), p, 21.5),
+      against: `golf shell 642 holes ${quality}, subtracted`,
+    },
+    {
+      label: `golf shell 642 holes ${quality}, subtracted`,
+      parameters: { ...golf, quality },
+      runs: 3,
+      build: (kernel, p) => perforateShell(kernel, buildBody(kernel, 21.5, p), p, 21.5, 'subtract'),
+    },
+    {
+      label: `perforated 642 holes ${quality}, written`,
+      parameters: { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, quality },
+      runs: 3,
+      build: (kernel, p) => perforateShell(kernel, buildBody(kernel, R, p), p, R),
+      against: `perforated 642 holes ${quality}`,
+    },
+  ]),
   ...qualities.map<Case>((quality) => ({
     label: `perforated 642 holes ${quality}`,
     parameters: { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, quality },

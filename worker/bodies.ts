@@ -13,6 +13,7 @@ import type { DesignParameters } from '../web/model/parameters';
 import { buildBandNetwork, raisedSeamReach, type SeamKeys } from './bands';
 import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
+import { buildPiercedShell, type RadialHoles } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
 import { chain, placeAlong, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
@@ -101,6 +102,53 @@ type PerforationKeys = Pick<DesignParameters, 'mode' | 'density' | 'wallThicknes
  */
 export type PerforationConstruction = 'mesh' | 'union';
 
+/** The hole cutters of a perforated shell: their axes, ends, radii and sides. */
+export function perforationHoles(parameters: PerforationKeys, bodyR: number): RadialHoles {
+  const length = 2 * parameters.wallThickness + 2;
+  const middle = bodyR - parameters.wallThickness / 2;
+  const innerRadius = parameters.featureWidth / 2;
+  return {
+    directions: featureCentres(parameters),
+    from: middle - length / 2,
+    to: middle + length / 2,
+    innerRadius,
+    outerRadius: parameters.pattern === 'spikes' ? Math.max(0.15, 0.12 * parameters.featureWidth) : innerRadius,
+    segments: holeSegments(parameters.quality),
+  };
+}
+
+/** Whether no two cutters can touch: their axes stay more than both radii apart, with a margin. */
+function holesStayApart(holes: RadialHoles): boolean {
+  const widest = Math.max(holes.innerRadius, holes.outerRadius);
+  return holes.from > 0 && holes.from * Math.sin(smallestSeparation(holes.directions)) > 1.01 * 2 * widest;
+}
+
+/**
+ * The perforations cut into the hollow body (which this consumes). Holes
+ * that cannot touch are written straight into a new shell mesh (see
+ * perforated-shell.ts), a fraction of the time the kernel needs to
+ * subtract hundreds of cutters; otherwise, or with `subtract`, the
+ * cutters are subtracted from the body.
+ */
+export function perforateShell(
+  kernel: MeshKernel,
+  body: Manifold,
+  parameters: PerforationKeys,
+  bodyR: number,
+  construction: 'direct' | 'subtract' = 'direct',
+): Manifold {
+  return withSolids((scope) => {
+    scope.track(body);
+    const holes = perforationHoles(parameters, bodyR);
+    if (construction === 'direct' && holesStayApart(holes)) {
+      const shell = buildPiercedShell(kernel, holes, bodyR - parameters.wallThickness, bodyR, sphereSegments(parameters.quality));
+      if (shell) return shell;
+    }
+    const cutters = buildPerforations(kernel, parameters, bodyR);
+    return subtractSolid(scope.keep(body), cutters);
+  });
+}
+
 /**
  * One cutter per feature centre through the wall, reaching 1 mm plus half
  * the wall beyond each face: round for dots, narrowing outwards for
@@ -118,15 +166,10 @@ export function buildPerforations(
   bodyR: number,
   construction: PerforationConstruction = 'mesh',
 ): Manifold {
-  const length = 2 * parameters.wallThickness + 2;
-  const middle = bodyR - parameters.wallThickness / 2;
-  const innerRadius = parameters.featureWidth / 2;
-  const outerRadius = parameters.pattern === 'spikes' ? Math.max(0.15, 0.12 * parameters.featureWidth) : innerRadius;
-  const segments = holeSegments(parameters.quality);
-  const centres = featureCentres(parameters);
-  const near = middle - length / 2;
-  if (construction === 'mesh' && near > 0 && near * Math.sin(smallestSeparation(centres)) > 1.01 * 2 * Math.max(innerRadius, outerRadius)) {
-    return separateFrusta(kernel, centres, near, middle + length / 2, innerRadius, outerRadius, segments);
+  const holes = perforationHoles(parameters, bodyR);
+  const { directions: centres, from: near, innerRadius, outerRadius, segments } = holes;
+  if (construction === 'mesh' && holesStayApart(holes)) {
+    return separateFrusta(kernel, centres, near, holes.to, innerRadius, outerRadius, segments);
   }
   return withSolids((scope) => {
     const cutters = centres.map((d) =>
@@ -134,7 +177,7 @@ export function buildPerforations(
         strutBetween(
           kernel,
           scaleVector(d, near),
-          scaleVector(d, middle + length / 2),
+          scaleVector(d, holes.to),
           innerRadius,
           segments,
           outerRadius,

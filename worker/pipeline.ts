@@ -9,7 +9,7 @@ import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import { featureWidthLabel } from '../web/model/rules';
 import { applySeams, grooveFloor, grooveFloorWall } from './bands';
-import { applySurfacePattern, buildBody, buildNetworkShell, buildPerforations, dropLooseReliefs } from './bodies';
+import { applySurfacePattern, buildBody, buildNetworkShell, dropLooseReliefs, perforateShell } from './bodies';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
@@ -207,19 +207,10 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
       'body',
       networkShell ? buildNetworkShell(kernel, parameters, radii.body) : buildBody(kernel, radii.body, parameters),
     );
-    if (parameters.mode === 'perforated') {
-      if (parameters.pattern !== 'none' && !networkShell) {
-        const body = solid;
-        solid = lap(
-          'pattern',
-          withSolids((scope) => {
-            scope.track(body);
-            const cutters = buildPerforations(kernel, parameters, radii.body);
-            return subtractSolid(scope.keep(body), cutters);
-          }),
-        );
-      }
-    } else {
+    if (parameters.mode === 'perforated' && parameters.pattern !== 'none' && !networkShell) {
+      solid = lap('pattern', perforateShell(kernel, solid, parameters, radii.body));
+    }
+    if (parameters.mode !== 'perforated') {
       solid = lap('pattern', applySurfacePattern(kernel, solid, parameters, radii.body, radii.outer));
     }
     solid = lap('tag', tagMaterial(solid, registry, 'body'));

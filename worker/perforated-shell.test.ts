@@ -1,0 +1,94 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Manifold } from 'manifold-3d';
+import { buildBody, featureCentres, perforateShell, perforationHoles } from './bodies';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import { buildPiercedShell } from './perforated-shell';
+import { holeSegments, sphereSegments } from './quality';
+import { placeAlong } from './solids';
+import { draftParameters as params } from './testing/solid-checks';
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+function measure<T>(solid: Manifold, read: (solid: Manifold) => T): T {
+  try {
+    return read(solid);
+  } finally {
+    solid.delete();
+  }
+}
+
+function partCount(solid: Manifold): number {
+  const parts = solid.decompose();
+  for (const part of parts) part.delete();
+  return parts.length;
+}
+
+/** What of the shell lies within the radius of the axis, between the radii along it. */
+function materialAlong(shell: Manifold, axis: readonly number[], radius: number, from: number, to: number): number {
+  const probe = kernel.Manifold.cylinder(to - from, radius, radius, 24).translate([0, 0, -(to - from) / 2]);
+  const middle = (from + to) / 2;
+  const placed = probe.transform(placeAlong(axis, [axis[0] * middle, axis[1] * middle, axis[2] * middle]));
+  probe.delete();
+  const inside = shell.intersect(placed);
+  placed.delete();
+  return measure(inside, (s) => s.volume());
+}
+
+describe('perforateShell: holes written into the shell', () => {
+  it.each([
+    // pattern, density, hole width, wall, body radius, quality
+    ['dots', 1, 2.4, 1.8, 20, 'draft'],
+    ['dots', 3, 2.1, 1.4, 21.5, 'draft'],
+    ['spikes', 2, 2.4, 1.8, 36, 'draft'],
+    ['dots', 2, 0.8, 3, 60, 'standard'],
+  ] as const)('%s at density %d, %d mm holes in a %d mm wall, radius %d, %s', (pattern, density, featureWidth, wallThickness, bodyR, quality) => {
+    const p = params({ mode: 'perforated', pattern, density, featureWidth, wallThickness, quality });
+    const holes = featureCentres(p);
+    const direct = buildPiercedShell(kernel, perforationHoles(p, bodyR), bodyR - wallThickness, bodyR, sphereSegments(quality));
+    expect(direct).not.toBeNull();
+    const written = direct!;
+    expect(measure(perforateShell(kernel, buildBody(kernel, bodyR, p), p, bodyR), (s) => s.volume())).toBe(written.volume());
+    const subtracted = perforateShell(kernel, buildBody(kernel, bodyR, p), p, bodyR, 'subtract');
+    try {
+      expect([written.genus(), partCount(written)]).toEqual([holes.length - 1, 1]);
+      // The rims lie on the true spheres where the subtraction leaves them on
+      // the facets: the two differ by at most a facet's sag over both surfaces.
+      const facet = (2 * Math.PI) / sphereSegments(quality);
+      const sag = bodyR * (1 - Math.cos(facet));
+      const area = 4 * Math.PI * (bodyR ** 2 + (bodyR - wallThickness) ** 2);
+      expect(Math.abs(written.volume() - subtracted.volume())).toBeLessThan(sag * area);
+      expect(written.boundingBox().max[0]).toBeLessThanOrEqual(bodyR + 1e-4);
+      // Every hole is open through the wall, and the wall stands just beside it.
+      const r = featureWidth / 2;
+      const narrowest = pattern === 'spikes' ? Math.max(0.15, 0.12 * featureWidth) : r;
+      for (const axis of [holes[0], holes[holes.length >> 1], holes[holes.length - 1]]) {
+        expect(materialAlong(written, axis, 0.8 * narrowest, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBe(0);
+        expect(materialAlong(written, axis, r + 0.4, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBeGreaterThan(0);
+      }
+    } finally {
+      written.delete();
+      subtracted.delete();
+    }
+  });
+
+  it('subtracts cutters that may touch', () => {
+    const p = params({ mode: 'perforated', pattern: 'dots', density: 1, featureWidth: 10, wallThickness: 1.8 });
+    const volumes = (['direct', 'subtract'] as const).map((construction) =>
+      measure(perforateShell(kernel, buildBody(kernel, 20, p), p, 20, construction), (s) => s.volume()),
+    );
+    expect(volumes[0]).toBe(volumes[1]);
+  });
+
+  it.each([
+    // what is wrong, inner radius, outer radius, cutter ends
+    ['cutters that stop inside the wall', 18, 20, [18.5, 21]],
+    ['cutters that start outside', 18, 20, [20.5, 22]],
+    ['no wall', 20, 20, [18, 22]],
+  ] as const)('is not written for %s', (_, innerR, outerR, [from, to]) => {
+    const holes = { directions: featureCentres({ mode: 'perforated', density: 1 }), from, to, innerRadius: 1, outerRadius: 1, segments: holeSegments('draft') };
+    expect(buildPiercedShell(kernel, holes, innerR, outerR, sphereSegments('draft'))).toBeNull();
+  });
+});
