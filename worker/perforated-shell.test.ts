@@ -42,7 +42,7 @@ describe('perforateShell: holes written into the shell', () => {
     // pattern, density, hole width, wall, body radius, quality
     ['dots', 1, 2.4, 1.8, 20, 'draft'],
     ['dots', 3, 2.1, 1.4, 21.5, 'draft'],
-    ['spikes', 2, 2.4, 1.8, 36, 'draft'],
+    ['dots', 2, 4, 0.8, 36, 'draft'],
     ['dots', 2, 0.8, 3, 60, 'standard'],
   ] as const)('%s at density %d, %d mm holes in a %d mm wall, radius %d, %s', (pattern, density, featureWidth, wallThickness, bodyR, quality) => {
     const p = params({ mode: 'perforated', pattern, density, featureWidth, wallThickness, quality });
@@ -63,9 +63,8 @@ describe('perforateShell: holes written into the shell', () => {
       expect(written.boundingBox().max[0]).toBeLessThanOrEqual(bodyR + 1e-4);
       // Every hole is open through the wall, and the wall stands just beside it.
       const r = featureWidth / 2;
-      const narrowest = pattern === 'spikes' ? Math.max(0.15, 0.12 * featureWidth) : r;
       for (const axis of [holes[0], holes[holes.length >> 1], holes[holes.length - 1]]) {
-        expect(materialAlong(written, axis, 0.8 * narrowest, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBe(0);
+        expect(materialAlong(written, axis, 0.8 * r, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBe(0);
         expect(materialAlong(written, axis, r + 0.4, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBeGreaterThan(0);
       }
     } finally {
@@ -74,8 +73,11 @@ describe('perforateShell: holes written into the shell', () => {
     }
   });
 
-  it('subtracts cutters that may touch', () => {
-    const p = params({ mode: 'perforated', pattern: 'dots', density: 1, featureWidth: 10, wallThickness: 1.8 });
+  it.each([
+    ['cutters that may touch', 'dots', 10],
+    ['spike holes', 'spikes', 2.4],
+  ] as const)('subtracts %s', (_, pattern, featureWidth) => {
+    const p = params({ mode: 'perforated', pattern, density: 1, featureWidth, wallThickness: 1.8 });
     const volumes = (['direct', 'subtract'] as const).map((construction) =>
       measure(perforateShell(kernel, buildBody(kernel, 20, p), p, 20, construction), (s) => s.volume()),
     );

@@ -1,6 +1,6 @@
 /**
- * A hollow shell pierced by round or conical holes along radial axes,
- * written directly as one mesh.
+ * A hollow shell pierced by round holes along radial axes, written
+ * directly as one mesh.
  *
  * Subtracting hundreds of hole cutters from the shell costs the kernel
  * about 2 ms a hole. Where no two cutters can touch, the pierced shell is
@@ -247,28 +247,19 @@ export function buildPiercedShell(
     return points;
   };
 
-  // Rims that open about as wide on both spheres (round holes) share one
-  // hull, taken on the sphere whose rims open widest: on the other every
-  // rim is narrower, each rim point moving towards its own hole's axis, so
-  // the same triangles cannot fold. Holes that narrow outwards get a hull
-  // of each sphere, with the corners clear of that sphere's rims.
-  let outer: Float64Array, inner: Float64Array, outerTriangles: Uint32Array, innerTriangles: Uint32Array;
-  if (Math.abs(outerLevel.angle - innerLevel.angle) < facetAngle / 3) {
-    const kept = clearCorners(Math.max(outerLevel.angle, innerLevel.angle));
-    outer = surface(outerLevel, outerR, kept);
-    inner = surface(innerLevel, innerR, kept);
-    const connectivity = piercedConnectivity(kernel, outerLevel.angle >= innerLevel.angle ? outer : inner, holeCount, n);
-    if (!connectivity) return null;
-    outerTriangles = innerTriangles = connectivity;
-  } else {
-    outer = surface(outerLevel, outerR, clearCorners(outerLevel.angle));
-    inner = surface(innerLevel, innerR, clearCorners(innerLevel.angle));
-    const outerConnectivity = piercedConnectivity(kernel, outer, holeCount, n);
-    const innerConnectivity = outerConnectivity && piercedConnectivity(kernel, inner, holeCount, n);
-    if (!outerConnectivity || !innerConnectivity) return null;
-    outerTriangles = outerConnectivity;
-    innerTriangles = innerConnectivity;
-  }
+  // Both surfaces share one hull, taken on the sphere whose rims open
+  // widest: on the other every rim is narrower, each rim point moving
+  // towards its own hole's axis, so the same triangles cannot fold. This
+  // holds while the rims open about as wide on both (round holes); holes
+  // that narrow outwards are left to the subtraction.
+  if (!(Math.abs(outerLevel.angle - innerLevel.angle) < facetAngle / 3)) return null;
+  const kept = clearCorners(Math.max(outerLevel.angle, innerLevel.angle));
+  const outer = surface(outerLevel, outerR, kept);
+  const inner = surface(innerLevel, innerR, kept);
+  const connectivity = piercedConnectivity(kernel, outerLevel.angle >= innerLevel.angle ? outer : inner, holeCount, n);
+  if (!connectivity) return null;
+  const outerTriangles = connectivity;
+  const innerTriangles = connectivity;
 
   const outerCount = outer.length / 3;
   const positions = new Float32Array(outer.length + inner.length);
