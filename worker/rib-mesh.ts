@@ -70,17 +70,24 @@ function polygonArea(sides: number): number {
   return (sides / 2) * Math.sin((2 * Math.PI) / sides);
 }
 
-/** Rings and spokes of the samples that measure a node cap's foot under a flat junction. */
-const footRings = 4;
-const footSpokes = 12;
+/**
+ * Where a node cap's foot under a flat junction is measured, on the unit
+ * circle: 3 rings of equal area, 8 spokes, every other ring turned by half a spoke.
+ */
+const footSamples = (() => {
+  const rings = 3;
+  const spokes = 8;
+  const samples: number[] = [];
+  for (let i = 0; i < rings; i++) {
+    const r = Math.sqrt((i + 0.5) / rings);
+    for (let j = 0; j < spokes; j++) {
+      const angle = (2 * Math.PI * (j + 0.5 * (i % 2))) / spokes;
+      samples.push(r * Math.cos(angle), r * Math.sin(angle));
+    }
+  }
+  return Float64Array.from(samples);
+})();
 
-/** Barycentric samples of a bottom triangle: the centroids of its four halved-edge triangles. */
-const regionSamples: [number, number, number][] = [
-  [4 / 6, 1 / 6, 1 / 6],
-  [1 / 6, 4 / 6, 1 / 6],
-  [1 / 6, 1 / 6, 4 / 6],
-  [1 / 3, 1 / 3, 1 / 3],
-];
 
 /** The largest sag of a bottom face below the inner radius, as a share of the wall. */
 const largestSag = 0.02;
@@ -300,12 +307,67 @@ export function ribNetworkMesh(
       6 * i,
     );
   });
+  // The facets by their normals in cubes, so that the facets within an angle of a direction
+  // are found among the cubes round that direction's.
+  const spreads = planes.map((f) => f.spread);
+  const largestSpread = Math.max(...spreads);
+  let reachAngle = 0;
+  for (let i = 0; i < planes.length; i++) reachAngle = Math.max(reachAngle, Math.acos(Math.max(-1, facets[6 * i + 4])));
+  const cube = Math.max(largestSpread + capRadius, 1e-3);
+  const side = Math.ceil(2 / cube) + 1;
+  const cell = (value: number) => Math.min(side - 1, Math.max(0, Math.floor((value + 1) / cube)));
+  const cellOf = new Int32Array(planes.length);
+  const cellStart = new Int32Array(side * side * side + 1);
+  for (let i = 0; i < planes.length; i++) {
+    cellOf[i] = (cell(facets[6 * i]) * side + cell(facets[6 * i + 1])) * side + cell(facets[6 * i + 2]);
+    cellStart[cellOf[i] + 1]++;
+  }
+  for (let k = 0; k < side * side * side; k++) cellStart[k + 1] += cellStart[k];
+  const cellFacets = new Int32Array(planes.length);
+  const filled = cellStart.slice(0, side * side * side);
+  for (let i = 0; i < planes.length; i++) cellFacets[filled[cellOf[i]]++] = i;
+  // Every facet in the cubes within the span of p's cube, into the scratch list; their count.
+  const gathered = new Int32Array(planes.length);
+  const facetsAround = (p: Vec3, span: number): number => {
+    const x = cell(p[0]);
+    const y = cell(p[1]);
+    const z = cell(p[2]);
+    let count = 0;
+    for (let i = Math.max(0, x - span); i <= Math.min(side - 1, x + span); i++)
+      for (let j = Math.max(0, y - span); j <= Math.min(side - 1, y + span); j++) {
+        const row = (i * side + j) * side;
+        const from = cellStart[row + Math.max(0, z - span)];
+        const to = cellStart[row + Math.min(side - 1, z + span) + 1];
+        for (let k = from; k < to; k++) gathered[count++] = cellFacets[k];
+      }
+    return count;
+  };
   const facetsNear = (p: Vec3, slot: 4 | 5, from: readonly number[] | null): number[] => {
     const found: number[] = [];
-    const count = from ? from.length : planes.length;
-    for (let n = 0; n < count; n++) {
-      const at = 6 * (from ? from[n] : n);
-      if (facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2] > facets[at + slot]) found.push(at / 6);
+    const test = (i: number) => {
+      const at = 6 * i;
+      if (facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2] > facets[at + slot]) found.push(i);
+    };
+    if (from) {
+      for (const i of from) test(i);
+      return found;
+    }
+    const count = facetsAround(p, Math.ceil(reachAngle / cube));
+    for (let k = 0; k < count; k++) test(gathered[k]);
+    return found;
+  };
+  // The facets a direction within the angle of p can pass through, and how far p lies outside each.
+  const facetsWithin = (p: Vec3, angle: number): { facet: number; off: number }[] => {
+    const found: { facet: number; off: number }[] = [];
+    const limit = Math.cos(Math.min(Math.PI, largestSpread + angle + 1e-3));
+    const count = facetsAround(p, Math.max(1, Math.ceil((angle + largestSpread) / cube)));
+    for (let k = 0; k < count; k++) {
+      const i = gathered[k];
+      const cosine = facets[6 * i] * p[0] + facets[6 * i + 1] * p[1] + facets[6 * i + 2] * p[2];
+      if (cosine > limit) {
+        const off = Math.acos(Math.min(1, cosine)) - spreads[i];
+        if (off < angle + 1e-3) found.push({ facet: i, off });
+      }
     }
     return found;
   };
@@ -320,8 +382,19 @@ export function ribNetworkMesh(
   const sinkJunction = (v: number) => {
     const p = units[v];
     const [e1, e2] = basis(p);
-    const nearFacets = facetsNear(p, 4, null);
-    const nearby = facetsNear(p, 5, nearFacets);
+    const fan = fans[v];
+    const n = fan.length;
+    // The facets under the cap's foot, and under the junction's bottom out to the bands' first samples.
+    let reach = capRadius;
+    for (const e of around[v]) {
+      const L = strips[e].left.indices;
+      const R = strips[e].right.indices;
+      const [l, r] = edges[e][0] === v ? [L[1], R[1]] : [L[L.length - 2], R[R.length - 2]];
+      reach = Math.max(reach, Math.acos(Math.min(1, dotProduct(points[l], p))), Math.acos(Math.min(1, dotProduct(points[r], p))));
+    }
+    const within = facetsWithin(p, reach);
+    const nearFacets = within.map((f) => f.facet);
+    const nearby = within.filter((f) => f.off < capRadius + 1e-3).map((f) => f.facet);
     // The facets' height along the cap's axis at a lateral offset, and their radius along a direction.
     const facetAxial = (x: number, y: number) => {
       let height = Infinity;
@@ -336,75 +409,86 @@ export function ribNetworkMesh(
       }
       return Number.isFinite(height) ? height : -Infinity;
     };
-    const facetRadial = (q: Vec3) => {
+    const facetRadial = (x: number, y: number, z: number) => {
       let radius = Infinity;
       for (const i of nearFacets) {
-        const toward = facets[6 * i] * q[0] + facets[6 * i + 1] * q[1] + facets[6 * i + 2] * q[2];
+        const toward = facets[6 * i] * x + facets[6 * i + 1] * y + facets[6 * i + 2] * z;
         if (toward > 1e-9) radius = Math.min(radius, facets[6 * i + 3] / toward);
       }
       return Number.isFinite(radius) ? Math.min(ri, radius) : ri;
     };
-    // The junction's bottom triangles: its fan and the first step of every band leaving it.
-    const fan = fans[v];
-    const bottom: [number, number, number][] = [];
-    for (let k = 0; k < fan.length; k++) bottom.push([v, fan[(k + 1) % fan.length], fan[k]]);
-    for (const e of around[v]) {
+    const steps = firstSteps(units, incident[v], v, ri, c, step);
+    // The junction's bottom: its fan and the first step of every band leaving it. Over it
+    // the united bands lie on their own first steps, or on the facets; the volume each
+    // of the junction's own points gains per millimetre it sinks is a third of its triangles' area.
+    let missing = 0;
+    let centreGain = 0;
+    const cornerGain = new Float64Array(n);
+    const triangle = (a: number, b: number, q: number, share: number, ga: number, gb: number, gq: number) => {
+      const A = points[a];
+      const B = points[b];
+      const Q = points[q];
+      const ux = B[0] - A[0], uy = B[1] - A[1], uz = B[2] - A[2];
+      const wx = Q[0] - A[0], wy = Q[1] - A[1], wz = Q[2] - A[2];
+      const area = ((ri * ri) / 2) * Math.hypot(uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx);
+      for (const g of [ga, gb, gq]) {
+        if (g === n) centreGain += area / 3;
+        else if (g >= 0) cornerGain[g] += area / 3;
+      }
+      // At the centroid: the bottom's radius against the bands'.
+      const x = (ri * (A[0] + B[0] + Q[0])) / 3;
+      const y = (ri * (A[1] + B[1] + Q[1])) / 3;
+      const z = (ri * (A[2] + B[2] + Q[2])) / 3;
+      const radius = Math.hypot(x, y, z);
+      const bands = Math.max(hitAlong(steps, 0, 0, 0, x / radius, y / radius, z / radius, false, ri), facetRadial(x / radius, y / radius, z / radius));
+      missing += share * area * (radius - bands);
+    };
+    for (let k = 0; k < n; k++) triangle(v, fan[(k + 1) % n], fan[k], 1, n, (k + 1) % n, k);
+    around[v].forEach((e, k) => {
       const L = strips[e].left.indices;
       const R = strips[e].right.indices;
-      const k = edges[e][0] === v ? 0 : L.length - 2;
-      bottom.push([R[k], L[k + 1], R[k + 1]], [R[k], L[k], L[k + 1]]);
-    }
-    const corners3 = bottom.map((t) => t.map((point) => scale(points[point], ri)) as Triangle);
-    const steps = firstSteps(units, incident[v], v, ri, c, step);
-    // Over the junction's bottom the united bands lie on their own first steps, or on the facets.
-    let missing = 0;
-    corners3.forEach(([a, b, q], n) => {
       // A band of a single step is the first step of both its junctions.
-      const L = n < fan.length ? null : strips[around[v][(n - fan.length) >> 1]].left.indices;
-      const share = L && L.length === 2 ? 0.5 : 1;
-      const area = Math.hypot(...crossProduct(subtract(b, a), subtract(q, a))) / 2;
-      for (const [wa, wb, wq] of regionSamples) {
-        const x: Vec3 = [wa * a[0] + wb * b[0] + wq * q[0], wa * a[1] + wb * b[1] + wq * q[1], wa * a[2] + wb * b[2] + wq * q[2]];
-        const radius = Math.hypot(x[0], x[1], x[2]);
-        const direction = scale(x, 1 / radius);
-        const bands = Math.max(lowestHit(steps, direction, ri), facetRadial(direction));
-        missing += (share * area * (radius - bands)) / regionSamples.length;
+      const share = L.length === 2 ? 0.5 : 1;
+      if (edges[e][0] === v) {
+        // Leaving the junction: the right side starts at the corner before the band, the left at the one after it.
+        const right = (k + n - 1) % n;
+        triangle(R[0], L[1], R[1], share, right, -1, -1);
+        triangle(R[0], L[0], L[1], share, right, k, -1);
+      } else {
+        const m = L.length - 2;
+        const right = (k + n - 1) % n;
+        triangle(R[m], L[m + 1], R[m + 1], share, -1, right, k);
+        triangle(R[m], L[m], L[m + 1], share, -1, -1, right);
       }
     });
     // Within the node cap's foot, over a circle of the cap polygon's area, the bands reach
     // down to the cap's bottom or to the facets where these lie higher.
     let foot = 0;
-    for (let i = 0; i < footRings; i++) {
-      const r = footRadius * Math.sqrt((i + 0.5) / footRings);
-      for (let j = 0; j < footSpokes; j++) {
-        const angle = (2 * Math.PI * (j + 0.5 * (i % 2))) / footSpokes;
-        const x = r * Math.cos(angle);
-        const y = r * Math.sin(angle);
-        const facet = facetAxial(x, y);
-        const origin: Vec3 = [x * e1[0] + y * e2[0], x * e1[1] + y * e2[1], x * e1[2] + y * e2[2]];
-        const bands = Math.max(facet, axialHit(steps, origin, p, Math.sqrt(Math.max(0, ri * ri - r * r)), true));
-        foot += Math.max(0, bands - Math.max(facet, floor));
-      }
+    for (let k = 0; k < footSamples.length; k += 2) {
+      const x = footRadius * footSamples[k];
+      const y = footRadius * footSamples[k + 1];
+      const facet = facetAxial(x, y);
+      const ox = x * e1[0] + y * e2[0];
+      const oy = x * e1[1] + y * e2[1];
+      const oz = x * e1[2] + y * e2[2];
+      const sphere = Math.sqrt(Math.max(0, ri * ri - x * x - y * y));
+      const bands = Math.max(facet, hitAlong(steps, ox, oy, oz, p[0], p[1], p[2], false, sphere));
+      foot += Math.max(0, bands - Math.max(facet, floor));
     }
-    missing += (foot * footArea) / (footRings * footSpokes);
+    missing += (foot * footArea) / (footSamples.length / 2);
     if (!(missing > 0)) return;
-    // Volume gained per unit sink of each of the junction's own points, over its bottom triangles.
-    const gain = new Map<number, number>();
-    for (let n = 0; n < bottom.length; n++) {
-      const [a, b, q] = corners3[n];
-      const area = Math.hypot(...crossProduct(subtract(b, a), subtract(q, a))) / 2;
-      for (const point of bottom[n]) if (point === v || fan.includes(point)) gain.set(point, (gain.get(point) ?? 0) + area / 3);
-    }
-    const centreDepth = Math.min(ri - floor, ri - facetRadial(p));
-    const centreGain = centreDepth * (gain.get(v) ?? 0);
-    const cornerDepth = fan.map((corner) => Math.min(ri - floor, ri - facetRadial(points[corner])));
-    let cornerGain = 0;
-    fan.forEach((corner, k) => (cornerGain += cornerDepth[k] * (gain.get(corner) ?? 0)));
-    if (missing <= centreGain || !(cornerGain > 0)) {
-      bottomRadius[v] = ri - centreDepth * Math.min(1, missing / Math.max(centreGain, 1e-30));
+    // The centre sinks to the facets (no deeper than the cap's bottom), and the corners by one
+    // share of their own facet depth, as far as the missing volume asks.
+    const centreDepth = Math.min(ri - floor, ri - facetRadial(p[0], p[1], p[2]));
+    const centre = centreDepth * centreGain;
+    const cornerDepth = fan.map((corner) => Math.min(ri - floor, ri - facetRadial(...points[corner])));
+    let corners = 0;
+    for (let k = 0; k < n; k++) corners += cornerDepth[k] * cornerGain[k];
+    if (missing <= centre || !(corners > 0)) {
+      bottomRadius[v] = ri - centreDepth * Math.min(1, missing / Math.max(centre, 1e-30));
       return;
     }
-    const share = Math.min(1, (missing - centreGain) / cornerGain);
+    const share = Math.min(1, (missing - centre) / corners);
     bottomRadius[v] = ri - centreDepth;
     fan.forEach((corner, k) => (bottomRadius[corner] = ri - share * cornerDepth[k]));
   };
@@ -437,7 +521,7 @@ export function ribNetworkMesh(
         const toward = facets[6 * i] * direction[0] + facets[6 * i + 1] * direction[1] + facets[6 * i + 2] * direction[2];
         if (toward > 1e-9) facet = Math.min(facet, facets[6 * i + 3] / toward);
       }
-      return Math.max(lowestHit(steps, direction, ri), Number.isFinite(facet) ? facet : 0);
+      return Math.max(hitAlong(steps, 0, 0, 0, direction[0], direction[1], direction[2], false, ri), Number.isFinite(facet) ? facet : 0);
     };
     for (const point of outline) bottomRadius[point] = Math.min(bottomRadius[point], bandBottom(points[point]));
     // The pit is the cap's own cylinder; where a corner comes closer than the
@@ -524,7 +608,7 @@ type Triangle = [Vec3, Vec3, Vec3];
  * The bottom triangles of the first two steps of every band leaving the
  * junction, as the united pieces build them: corners at the inner radius,
  * each step split along the diagonal from its near edge's right side to its
- * far edge's left side.
+ * far edge's left side; packed for `hitAlong`.
  */
 function firstSteps(
   units: readonly Vec3[],
@@ -533,77 +617,89 @@ function firstSteps(
   ri: number,
   c: number,
   step: number,
-): Triangle[] {
+): Float64Array {
   const p = units[v];
-  const triangles: Triangle[] = [];
+  const set = new Float64Array(incident.length * 4 * 9);
+  let at = 0;
+  const corner = new Float64Array(12);
   for (const { other } of incident) {
     const q = units[other];
     const pole = normalizeVector(crossProduct(p, q));
     const u = crossProduct(pole, p);
     const total = Math.acos(Math.min(1, Math.max(-1, dotProduct(p, q))));
     const pieces = Math.max(1, Math.ceil(total / step));
-    const at = (k: number, sigma: number): Vec3 => {
+    const place = (slot: number, k: number, sigma: number) => {
       const angle = (Math.min(k, pieces) * total) / pieces;
-      const g = [0, 1, 2].map((i) => Math.cos(angle) * p[i] + Math.sin(angle) * u[i] + sigma * c * pole[i]);
-      return scale(normalizeVector(g), ri);
+      const gx = Math.cos(angle) * p[0] + Math.sin(angle) * u[0] + sigma * c * pole[0];
+      const gy = Math.cos(angle) * p[1] + Math.sin(angle) * u[1] + sigma * c * pole[1];
+      const gz = Math.cos(angle) * p[2] + Math.sin(angle) * u[2] + sigma * c * pole[2];
+      const f = ri / Math.hypot(gx, gy, gz);
+      corner[3 * slot] = gx * f;
+      corner[3 * slot + 1] = gy * f;
+      corner[3 * slot + 2] = gz * f;
+    };
+    const push = (a: number, b: number, d: number) => {
+      for (let i = 0; i < 3; i++) {
+        set[at + i] = corner[3 * a + i];
+        set[at + 3 + i] = corner[3 * b + i] - corner[3 * a + i];
+        set[at + 6 + i] = corner[3 * d + i] - corner[3 * a + i];
+      }
+      at += 9;
     };
     for (let k = 0; k < Math.min(2, pieces); k++) {
-      const [A, B, C, D] = [at(k, -1), at(k, 1), at(k + 1, -1), at(k + 1, 1)];
-      triangles.push([A, B, D], [A, D, C]);
+      // A, B at the near edge (right, left), C, D at the far edge.
+      place(0, k, -1);
+      place(1, k, 1);
+      place(2, k + 1, -1);
+      place(3, k + 1, 1);
+      push(0, 1, 3);
+      push(0, 3, 2);
     }
   }
-  return triangles;
+  return at === set.length ? set : set.slice(0, at);
 }
 
-/** The nearest distance from the centre at which the ray along the unit direction meets one of the triangles; else the fallback. */
-function lowestHit(triangles: readonly Triangle[], direction: Vec3, fallback: number): number {
-  let lowest = Infinity;
-  for (const [a, b, c] of triangles) {
-    const e1 = subtract(b, a);
-    const e2 = subtract(c, a);
-    const h = crossProduct(direction, e2);
-    const det = dotProduct(e1, h);
-    if (Math.abs(det) < 1e-18) continue;
-    const f = 1 / det;
-    const s: Vec3 = [-a[0], -a[1], -a[2]];
-    const bu = f * dotProduct(s, h);
-    const qv = crossProduct(s, e1);
-    const bv = f * dotProduct(direction, qv);
-    const tolerance = 1e-6;
-    if (bu < -tolerance || bv < -tolerance || bu + bv > 1 + tolerance) continue;
-    const distance = f * dotProduct(e2, qv);
-    if (distance > 0) lowest = Math.min(lowest, distance);
-  }
-  return Number.isFinite(lowest) ? lowest : fallback;
+/** Triangles packed for ray tests: per triangle its first corner and the two edges from it. */
+function triangleSet(triangles: readonly Triangle[]): Float64Array {
+  const set = new Float64Array(triangles.length * 9);
+  triangles.forEach(([a, b, c], i) => set.set([...a, b[0] - a[0], b[1] - a[1], b[2] - a[2], c[0] - a[0], c[1] - a[1], c[2] - a[2]], 9 * i));
+  return set;
 }
 
 /**
- * The height along the unit axis at which the line through the origin point
- * along the axis meets one of the triangles (the highest hit, or the lowest);
- * else the fallback.
+ * How far along the unit direction from the origin point the line meets one
+ * of the triangles: the nearest hit, or with `farthest` the farthest; else the fallback.
  */
-function axialHit(triangles: readonly Triangle[], origin: Vec3, axis: Vec3, fallback: number, lowest = false): number {
-  let highest = -Infinity;
-  let least = Infinity;
-  for (const [a, b, c] of triangles) {
-    const e1 = subtract(b, a);
-    const e2 = subtract(c, a);
-    const h = crossProduct(axis, e2);
-    const det = dotProduct(e1, h);
+function hitAlong(
+  set: Float64Array,
+  ox: number,
+  oy: number,
+  oz: number,
+  dx: number,
+  dy: number,
+  dz: number,
+  farthest: boolean,
+  fallback: number,
+): number {
+  let found = farthest ? -Infinity : Infinity;
+  for (let at = 0; at < set.length; at += 9) {
+    const e1x = set[at + 3], e1y = set[at + 4], e1z = set[at + 5];
+    const e2x = set[at + 6], e2y = set[at + 7], e2z = set[at + 8];
+    const hx = dy * e2z - dz * e2y, hy = dz * e2x - dx * e2z, hz = dx * e2y - dy * e2x;
+    const det = e1x * hx + e1y * hy + e1z * hz;
     if (Math.abs(det) < 1e-18) continue;
     const f = 1 / det;
-    const s = subtract(origin, a);
-    const bu = f * dotProduct(s, h);
-    const qv = crossProduct(s, e1);
-    const bv = f * dotProduct(axis, qv);
-    const tolerance = 1e-9;
-    if (bu < -tolerance || bv < -tolerance || bu + bv > 1 + tolerance) continue;
-    const height = f * dotProduct(e2, qv);
-    highest = Math.max(highest, height);
-    least = Math.min(least, height);
+    const sx = ox - set[at], sy = oy - set[at + 1], sz = oz - set[at + 2];
+    const u = f * (sx * hx + sy * hy + sz * hz);
+    if (u < -1e-6 || u > 1 + 1e-6) continue;
+    const qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
+    const w = f * (dx * qx + dy * qy + dz * qz);
+    if (w < -1e-6 || u + w > 1 + 1e-6) continue;
+    const t = f * (e2x * qx + e2y * qy + e2z * qz);
+    if (!(t > 0)) continue;
+    found = farthest ? Math.max(found, t) : Math.min(found, t);
   }
-  const hit = lowest ? least : highest;
-  return Number.isFinite(hit) ? hit : fallback;
+  return Number.isFinite(found) ? found : fallback;
 }
 
 /**
