@@ -289,9 +289,7 @@ describe('flat networks with junctions: one mesh against the united pieces', () 
     expect(mesh.genus).toBe(pieces.genus);
     expect(mesh.parts).toBe(1);
     expect(pieces.parts).toBe(1);
-    // The pieces' node caps reach down to the facets of the inner clipping sphere; the mesh stops at the inner radius.
-    expect(mesh.volume / pieces.volume).toBeGreaterThan(0.985);
-    expect(mesh.volume / pieces.volume).toBeLessThan(1.001);
+    expect(Math.abs(mesh.volume / pieces.volume - 1)).toBeLessThan(1e-3);
     for (let axis = 0; axis < 3; axis++) {
       // within the facet depth of the clipping sphere
       expect(Math.abs(mesh.box.max[axis] - pieces.box.max[axis])).toBeLessThan(0.1);

@@ -34,6 +34,9 @@ describe('rib network mesh against the united pieces', () => {
     { label: 'rugby ribs on a 180 mm ball', parameters: shell({ diameter: 178.4, featureWidth: 1.4, cellFrequency: 4 }) },
     { label: 'hexagon ribs on a 150 mm ball', parameters: shell({ diameter: 150 }) },
     { label: 'hexagon ribs on a 72 mm ball', parameters: shell({ cellFrequency: 2 }) },
+    // Flat junction bottoms, sunk to make up the node caps' feet on the inner facets.
+    { label: 'narrow hexagon ribs on a 100 mm ball', parameters: shell({ diameter: 100, featureWidth: 1.3, cellFrequency: 3 }) },
+    { label: 'narrow triangle ribs on a 100 mm ball', parameters: shell({ diameter: 100, featureWidth: 1.3, pattern: 'triangles', cellFrequency: 2 }) },
   ])('$label: the same genus, one part and the volume to 0.1 %', ({ parameters }) => {
     const outer = parameters.diameter / 2;
     const inner = outer - parameters.wallThickness;
