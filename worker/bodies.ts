@@ -124,14 +124,11 @@ function holesStayApart(holes: RadialHoles): boolean {
 }
 
 /**
- * The perforations cut into the hollow body (which this consumes). Round
- * holes that cannot touch are written straight into a new shell mesh (see
- * perforated-shell.ts), a fraction of the time the kernel needs to
- * subtract hundreds of cutters; otherwise (spike holes, holes that may
- * touch), or with `subtract`, the cutters are subtracted from the body.
- * Spike holes open far wider inside than outside, so a shell written
- * with its rims on the true spheres would lose more of its inside than it
- * gains outside against the subtraction's facets.
+ * The perforations cut into the hollow body (which this consumes). Holes
+ * that cannot touch are written straight into a new shell mesh, the solid
+ * the subtraction gives (see perforated-shell.ts), in a fraction of the
+ * time the kernel needs to subtract hundreds of cutters; otherwise, or
+ * with `subtract`, the cutters are subtracted from the body.
  */
 export function perforateShell(
   kernel: MeshKernel,
@@ -143,7 +140,7 @@ export function perforateShell(
   return withSolids((scope) => {
     scope.track(body);
     const holes = perforationHoles(parameters, bodyR);
-    if (construction === 'direct' && parameters.pattern === 'dots' && holesStayApart(holes)) {
+    if (construction === 'direct' && holesStayApart(holes)) {
       const shell = buildPiercedShell(kernel, holes, bodyR - parameters.wallThickness, bodyR, sphereSegments(parameters.quality));
       if (shell) return shell;
     }

@@ -44,6 +44,8 @@ describe('perforateShell: holes written into the shell', () => {
     ['dots', 3, 2.1, 1.4, 21.5, 'draft'],
     ['dots', 2, 4, 0.8, 36, 'draft'],
     ['dots', 2, 0.8, 3, 60, 'standard'],
+    ['spikes', 2, 2.4, 1.8, 36, 'draft'],
+    ['spikes', 2, 6, 0.8, 36, 'draft'],
   ] as const)('%s at density %d, %d mm holes in a %d mm wall, radius %d, %s', (pattern, density, featureWidth, wallThickness, bodyR, quality) => {
     const p = params({ mode: 'perforated', pattern, density, featureWidth, wallThickness, quality });
     const holes = featureCentres(p);
@@ -54,17 +56,14 @@ describe('perforateShell: holes written into the shell', () => {
     const subtracted = perforateShell(kernel, buildBody(kernel, bodyR, p), p, bodyR, 'subtract');
     try {
       expect([written.genus(), partCount(written)]).toEqual([holes.length - 1, 1]);
-      // The rims lie on the true spheres where the subtraction leaves them on
-      // the facets: the two differ by at most a facet's sag over both surfaces.
-      const facet = (2 * Math.PI) / sphereSegments(quality);
-      const sag = bodyR * (1 - Math.cos(facet));
-      const area = 4 * Math.PI * (bodyR ** 2 + (bodyR - wallThickness) ** 2);
-      expect(Math.abs(written.volume() - subtracted.volume())).toBeLessThan(sag * area);
+      // The same solid as the subtraction, facet by facet.
+      expect(written.volume() / subtracted.volume()).toBeCloseTo(1, 4);
       expect(written.boundingBox().max[0]).toBeLessThanOrEqual(bodyR + 1e-4);
       // Every hole is open through the wall, and the wall stands just beside it.
       const r = featureWidth / 2;
+      const narrowest = pattern === 'spikes' ? Math.max(0.15, 0.12 * featureWidth) : r;
       for (const axis of [holes[0], holes[holes.length >> 1], holes[holes.length - 1]]) {
-        expect(materialAlong(written, axis, 0.8 * r, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBe(0);
+        expect(materialAlong(written, axis, 0.8 * narrowest, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBe(0);
         expect(materialAlong(written, axis, r + 0.4, bodyR - wallThickness - 0.5, bodyR + 0.5)).toBeGreaterThan(0);
       }
     } finally {
@@ -73,11 +72,8 @@ describe('perforateShell: holes written into the shell', () => {
     }
   });
 
-  it.each([
-    ['cutters that may touch', 'dots', 10],
-    ['spike holes', 'spikes', 2.4],
-  ] as const)('subtracts %s', (_, pattern, featureWidth) => {
-    const p = params({ mode: 'perforated', pattern, density: 1, featureWidth, wallThickness: 1.8 });
+  it('subtracts cutters that may touch', () => {
+    const p = params({ mode: 'perforated', pattern: 'dots', density: 1, featureWidth: 10, wallThickness: 1.8 });
     const volumes = (['direct', 'subtract'] as const).map((construction) =>
       measure(perforateShell(kernel, buildBody(kernel, 20, p), p, 20, construction), (s) => s.volume()),
     );

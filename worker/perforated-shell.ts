@@ -1,22 +1,24 @@
 /**
- * A hollow shell pierced by round holes along radial axes, written
- * directly as one mesh.
+ * A hollow shell pierced by radial holes, written directly as one mesh
+ * that follows the kernel's spheres facet by facet.
  *
  * Subtracting hundreds of hole cutters from the shell costs the kernel
  * about 2 ms a hole. Where no two cutters can touch, the pierced shell is
- * known ahead: every hole is coaxial with the shell's spheres, so each
- * cutter side meets each sphere at the same height and every rim is a
- * flat circle. The convex hull of the sphere's own corners that lie clear
- * of the holes together with the rim points joins them into a surface
- * that closes each rim with a flat cap; the caps are dropped and the two
- * rims of a hole are joined by its wall, one quad per cutter side.
+ * known ahead, and this writes the solid the subtraction gives:
  *
- * The result is the solid the subtraction gives, one part of genus one
- * less than the holes, except that the rims lie on the true spheres rather
- * than on the kernel sphere's facets: the surface near a hole is a little
- * rounder (at most a facet's sag further out).
+ * - each sphere keeps its facets; a facet that a cutter reaches keeps the
+ *   part outside the cutter, bounded by its own edges and by the rim;
+ * - a rim runs where the cutter's sides cross the faceted sphere: a point
+ *   where each side edge leaves it, and one where each facet edge crosses
+ *   a side;
+ * - each cutter side between the two spheres is the hole's wall, its top
+ *   on the outer rim and its foot on the inner one.
+ *
+ * Every facet piece is a flat polygon, cut into triangles by ear clipping.
+ * Any case the construction cannot close (a rim point on a facet corner,
+ * two rim points that coincide) returns null and the caller subtracts.
  */
-import type { Manifold, Mat4, Vec3 as KernelVec3 } from 'manifold-3d';
+import type { Manifold, Mat4 } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
 import { placeAlong } from './solids';
 import type { Vec3 } from './vectors';
@@ -34,151 +36,465 @@ export interface RadialHoles {
   segments: number;
 }
 
-/** Where the cutter sides cross one sphere, in the cutter's frame (middle at the origin, axis along Z). */
-interface RimLevel {
-  z: number;
-  rho: number;
-  /** Angle of the rim from the hole's axis, seen from the centre. */
-  angle: number;
+/** Places closer than this (in side widths) are one point. */
+const placeTolerance = 1e-6;
+
+/** A hole's rim on one sphere: point numbers in order around the axis and their places. */
+interface Rim {
+  ids: number[];
+  /** Side edge k at k; a point on side j between j and j + 1. */
+  places: number[];
 }
 
-/**
- * Each cutter side runs from (r0, −half) to (r1, +half) in the cutter's
- * frame and crosses the sphere of the radius once on the way out.
- */
-function rimLevel(holes: RadialHoles, radius: number): RimLevel | null {
+/** Where a facet edge crosses a cutter side, seen along the edge from its lower corner number. */
+interface Crossing {
+  /** Along the edge from its lower corner, 0 to 1. */
+  at: number;
+  id: number;
+  /** Whether the edge runs into the hole there. */
+  entering: boolean;
+  hole: number;
+  /** Position in the hole's rim. */
+  index: number;
+}
+
+/** A point of a rim while it is gathered: a side edge's point (on a facet, or on a facet edge) or a facet edge's crossing. */
+interface RimPoint {
+  place: number;
+  id: number;
+  /** The facet edge it lies on, or −1. */
+  edge: number;
+  /** The facet it lies on inside, or −1. */
+  facet: number;
+  /** Along the edge from its lower corner, and whether the edge runs into the hole there. */
+  at: number;
+  entering: boolean;
+}
+
+/** One pierced sphere: points (three numbers each), triangles facing away from the centre, rims. */
+interface PiercedSurface {
+  points: number[];
+  triangles: number[];
+  rims: Rim[];
+}
+
+class Unbuildable extends Error {}
+
+function fail(): never {
+  throw new Unbuildable();
+}
+
+/** The cutter's side planes in its own frame, n·p ≤ offset inside; side j runs from side edge j to j + 1. */
+function sidePlanes(holes: RadialHoles): { normals: Float64Array; offsets: Float64Array } {
+  const n = holes.segments;
   const half = (holes.to - holes.from) / 2;
-  const middle = (holes.from + holes.to) / 2;
-  // |p(t)|² = (from + 2·half·t)² + (r0 + (r1 − r0)·t)² = radius²
-  const z0 = holes.from;
-  const dz = 2 * half;
-  const r0 = holes.innerRadius;
-  const dr = holes.outerRadius - holes.innerRadius;
-  const a = dz * dz + dr * dr;
-  const b = 2 * (z0 * dz + r0 * dr);
-  const c = z0 * z0 + r0 * r0 - radius * radius;
-  const disc = b * b - 4 * a * c;
-  if (!(a > 0) || !(disc > 0)) return null;
-  const t = (-b + Math.sqrt(disc)) / (2 * a);
-  if (!(t > 0 && t < 1)) return null;
-  const height = z0 + dz * t;
-  const rho = r0 + dr * t;
-  return { z: height - middle, rho, angle: Math.atan2(rho, height) };
+  const normals = new Float64Array(3 * n);
+  const offsets = new Float64Array(n);
+  for (let j = 0; j < n; j++) {
+    const a0 = (2 * Math.PI * j) / n, a1 = (2 * Math.PI * (j + 1)) / n;
+    const A = [holes.innerRadius * Math.cos(a0), holes.innerRadius * Math.sin(a0), -half];
+    const B = [holes.innerRadius * Math.cos(a1), holes.innerRadius * Math.sin(a1), -half];
+    const C = [holes.outerRadius * Math.cos(a0), holes.outerRadius * Math.sin(a0), half];
+    const u = [B[0] - A[0], B[1] - A[1], B[2] - A[2]];
+    const v = [C[0] - A[0], C[1] - A[1], C[2] - A[2]];
+    let nx = u[1] * v[2] - u[2] * v[1], ny = u[2] * v[0] - u[0] * v[2], nz = u[0] * v[1] - u[1] * v[0];
+    if (nx * (A[0] + B[0]) + ny * (A[1] + B[1]) < 0) [nx, ny, nz] = [-nx, -ny, -nz];
+    const length = Math.hypot(nx, ny, nz);
+    normals.set([nx / length, ny / length, nz / length], 3 * j);
+    offsets[j] = (nx * A[0] + ny * A[1] + nz * A[2]) / length;
+  }
+  return { normals, offsets };
 }
 
-/**
- * Single-precision coordinates to point numbers: the hull hands back the
- * points it was given, rounded to single precision.
- */
-class PointTable {
-  private readonly keys: Uint32Array;
-  private readonly values: Int32Array;
-  private readonly mask: number;
-
-  constructor(count: number) {
-    let size = 1;
-    while (size < 2 * count) size *= 2;
-    this.mask = size - 1;
-    this.keys = new Uint32Array(size * 3);
-    this.values = new Int32Array(size).fill(-1);
-  }
-
-  /** The slot of the coordinates' bit patterns: their own, or the free one where they would go. */
-  private slot(x: number, y: number, z: number): number {
-    let i = (Math.imul(x, 73856093) ^ Math.imul(y, 19349663) ^ Math.imul(z, 83492791)) & this.mask;
-    while (this.values[i] >= 0) {
-      const k = 3 * i;
-      if (this.keys[k] === x && this.keys[k + 1] === y && this.keys[k + 2] === z) return i;
-      i = (i + 1) & this.mask;
-    }
-    return i;
-  }
-
-  /** False where the coordinates are already taken. */
-  add(x: number, y: number, z: number, value: number): boolean {
-    const i = this.slot(x, y, z);
-    if (this.values[i] >= 0) return false;
-    this.keys.set([x, y, z], 3 * i);
-    this.values[i] = value;
-    return true;
-  }
-
-  find(x: number, y: number, z: number): number {
-    return this.values[this.slot(x, y, z)];
-  }
+/** A world point in the hole's frame (the placement's inverse). */
+function toFrame(m: Mat4, x: number, y: number, z: number, out: Float64Array): void {
+  const px = x - m[12], py = y - m[13], pz = z - m[14];
+  out[0] = m[0] * px + m[1] * py + m[2] * pz;
+  out[1] = m[4] * px + m[5] * py + m[6] * pz;
+  out[2] = m[8] * px + m[9] * py + m[10] * pz;
 }
 
-/** The unit directions of the kernel sphere's corners. */
-function kernelSphereDirections(kernel: MeshKernel, segments: number): Float64Array {
-  const sphere = kernel.Manifold.sphere(1, segments);
+function piercedSphere(
+  kernel: MeshKernel,
+  holes: RadialHoles,
+  frames: readonly Mat4[],
+  planes: { normals: Float64Array; offsets: Float64Array },
+  radius: number,
+  sphereSegmentCount: number,
+): PiercedSurface {
+  const n = holes.segments;
+  const holeCount = holes.directions.length;
+  const sphere = kernel.Manifold.sphere(radius, sphereSegmentCount);
+  let mesh;
   try {
-    const mesh = sphere.getMesh();
-    const directions = new Float64Array(mesh.numVert * 3);
-    for (let v = 0; v < mesh.numVert; v++) {
-      const x = mesh.vertProperties[v * mesh.numProp], y = mesh.vertProperties[v * mesh.numProp + 1], z = mesh.vertProperties[v * mesh.numProp + 2];
-      const length = Math.hypot(x, y, z);
-      directions[3 * v] = x / length;
-      directions[3 * v + 1] = y / length;
-      directions[3 * v + 2] = z / length;
-    }
-    return directions;
+    mesh = sphere.getMesh();
   } finally {
     sphere.delete();
   }
+  const cornerCount = mesh.numVert;
+  const facets = mesh.triVerts;
+  const facetCount = facets.length / 3;
+  const points: number[] = [];
+  for (let v = 0; v < cornerCount; v++) {
+    for (let j = 0; j < 3; j++) points.push(mesh.vertProperties[v * mesh.numProp + j]);
+  }
+  const { normals, offsets } = planes;
+  const local = new Float64Array(3);
+
+  // The facets each cutter may reach: those with a corner within its widest
+  // opening plus two facet widths of its axis.
+  const facetAngle = (2 * Math.PI) / (Math.ceil(sphereSegmentCount / 4) * 4);
+  const opening = Math.atan2(Math.max(holes.innerRadius, holes.outerRadius), holes.from);
+  const reach = Math.cos(opening + 2 * facetAngle) * radius;
+  const holesOfCorner: number[][] = [];
+  for (let v = 0; v < cornerCount; v++) {
+    const near: number[] = [];
+    for (let h = 0; h < holeCount; h++) {
+      const d = holes.directions[h];
+      if (d[0] * points[3 * v] + d[1] * points[3 * v + 1] + d[2] * points[3 * v + 2] >= reach) near.push(h);
+    }
+    holesOfCorner.push(near);
+  }
+  const facetsOfHole: number[][] = holes.directions.map(() => []);
+  const holesOfFacet: number[][] = [];
+  for (let f = 0; f < facetCount; f++) {
+    const near = new Set<number>();
+    for (let j = 0; j < 3; j++) for (const h of holesOfCorner[facets[3 * f + j]]) near.add(h);
+    holesOfFacet.push([...near]);
+    for (const h of near) facetsOfHole[h].push(f);
+  }
+
+  // Each facet's plane, n·p = offset with n pointing out.
+  const facetNormals = new Float64Array(3 * facetCount);
+  const facetOffsets = new Float64Array(facetCount);
+  for (let f = 0; f < facetCount; f++) {
+    const a = 3 * facets[3 * f], b = 3 * facets[3 * f + 1], c = 3 * facets[3 * f + 2];
+    const ex = points[b] - points[a], ey = points[b + 1] - points[a + 1], ez = points[b + 2] - points[a + 2];
+    const fx = points[c] - points[a], fy = points[c + 1] - points[a + 1], fz = points[c + 2] - points[a + 2];
+    const nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
+    facetNormals[3 * f] = nx;
+    facetNormals[3 * f + 1] = ny;
+    facetNormals[3 * f + 2] = nz;
+    facetOffsets[f] = nx * points[a] + ny * points[a + 1] + nz * points[a + 2];
+  }
+  const insideHole = (h: number, v: number): boolean => {
+    toFrame(frames[h], points[3 * v], points[3 * v + 1], points[3 * v + 2], local);
+    for (let j = 0; j < n; j++) {
+      if (normals[3 * j] * local[0] + normals[3 * j + 1] * local[1] + normals[3 * j + 2] * local[2] >= offsets[j]) return false;
+    }
+    return true;
+  };
+  const kept = new Uint8Array(cornerCount).fill(1);
+  for (let v = 0; v < cornerCount; v++) for (const h of holesOfCorner[v]) if (insideHole(h, v)) kept[v] = 0;
+
+  const crossings = new Map<number, Crossing[]>();
+  // Of each rim point: the facet edge it lies on, or else the facet; −1 for neither.
+  const edgeOf: number[] = [];
+  const facetOf: number[] = [];
+  /** The facet that holds a hole's whole rim, or −1. */
+  const enclosedIn: number[] = [];
+  const rims: Rim[] = [];
+  const dr = holes.outerRadius - holes.innerRadius;
+  const dz = holes.to - holes.from;
+  const rimZ = (() => {
+    // Where the side edges cross the true sphere, a start for the exit search.
+    const a = dz * dz + dr * dr;
+    const b = 2 * (holes.from * dz + holes.innerRadius * dr);
+    const c = holes.from ** 2 + holes.innerRadius ** 2 - radius * radius;
+    const t = (-b + Math.sqrt(b * b - 4 * a * c)) / (2 * a);
+    return { t, rho: holes.innerRadius + dr * t, z: holes.from + dz * t - (holes.from + holes.to) / 2 };
+  })();
+  if (!(rimZ.t > 0 && rimZ.t < 1)) fail();
+
+  for (let h = 0; h < holeCount; h++) {
+    const m = frames[h];
+    const near = facetsOfHole[h];
+    const found: RimPoint[] = [];
+    // Side edge k leaves the faceted sphere at the nearest exit over the facets' planes.
+    for (let k = 0; k < n; k++) {
+      const angle = (2 * Math.PI * k) / n;
+      const cx = rimZ.rho * Math.cos(angle), cy = rimZ.rho * Math.sin(angle), cz = rimZ.z;
+      const px = m[0] * cx + m[4] * cy + m[8] * cz + m[12];
+      const py = m[1] * cx + m[5] * cy + m[9] * cz + m[13];
+      const pz = m[2] * cx + m[6] * cy + m[10] * cz + m[14];
+      const lx = dr * Math.cos(angle), ly = dr * Math.sin(angle);
+      const ux = m[0] * lx + m[4] * ly + m[8] * dz, uy = m[1] * lx + m[5] * ly + m[9] * dz, uz = m[2] * lx + m[6] * ly + m[10] * dz;
+      let best = Infinity;
+      let bestFacet = -1;
+      for (const f of near) {
+        const nx = facetNormals[3 * f], ny = facetNormals[3 * f + 1], nz = facetNormals[3 * f + 2];
+        const facing = nx * ux + ny * uy + nz * uz;
+        if (!(facing > 0)) continue;
+        const t = (facetOffsets[f] - (nx * px + ny * py + nz * pz)) / facing;
+        if (t < best) [best, bestFacet] = [t, f];
+      }
+      if (bestFacet < 0) fail();
+      found.push({ place: k, id: points.length / 3, edge: -1, facet: bestFacet, at: 0, entering: false });
+      points.push(px + best * ux, py + best * uy, pz + best * uz);
+    }
+    // Facet edges that run into the cutter cross its sides.
+    const edges = new Set<number>();
+    for (const f of near) {
+      for (let j = 0; j < 3; j++) {
+        const a = facets[3 * f + j], b = facets[3 * f + ((j + 1) % 3)];
+        edges.add(Math.min(a, b) * cornerCount + Math.max(a, b));
+      }
+    }
+    const la = new Float64Array(3), lb = new Float64Array(3);
+    for (const edge of edges) {
+      const a = Math.floor(edge / cornerCount), b = edge % cornerCount;
+      toFrame(m, points[3 * a], points[3 * a + 1], points[3 * a + 2], la);
+      toFrame(m, points[3 * b], points[3 * b + 1], points[3 * b + 2], lb);
+      let enter = 0, leave = 1, enterSide = -1, leaveSide = -1;
+      for (let j = 0; j < n && enter < leave; j++) {
+        const nx = normals[3 * j], ny = normals[3 * j + 1], nz = normals[3 * j + 2];
+        const room = offsets[j] - (nx * la[0] + ny * la[1] + nz * la[2]);
+        const rate = nx * (lb[0] - la[0]) + ny * (lb[1] - la[1]) + nz * (lb[2] - la[2]);
+        if (rate === 0) {
+          if (room <= 0) leave = -1;
+        } else if (rate > 0) {
+          const s = room / rate;
+          if (s < leave) [leave, leaveSide] = [s, j];
+        } else {
+          const s = room / rate;
+          if (s > enter) [enter, enterSide] = [s, j];
+        }
+      }
+      if (!(enter < leave)) continue;
+      // A corner on a side plane is left to the subtraction.
+      if ((enterSide >= 0 && enter < 1e-9) || (leaveSide >= 0 && leave > 1 - 1e-9)) fail();
+      if ((enterSide < 0 && kept[a]) || (leaveSide < 0 && kept[b])) fail();
+      for (const [s, side, entering] of [[enter, enterSide, true], [leave, leaveSide, false]] as const) {
+        if (side < 0) continue;
+        const x = points[3 * a] + s * (points[3 * b] - points[3 * a]);
+        const y = points[3 * a + 1] + s * (points[3 * b + 1] - points[3 * a + 1]);
+        const z = points[3 * a + 2] + s * (points[3 * b + 2] - points[3 * a + 2]);
+        toFrame(m, x, y, z, local);
+        let turn = Math.atan2(local[1], local[0]) / ((2 * Math.PI) / n) - side;
+        turn -= Math.round(turn / n) * n;
+        const fraction = Math.min(1, Math.max(0, turn));
+        if (fraction < placeTolerance || fraction > 1 - placeTolerance) {
+          // The edge crosses at a side edge's own point, which then lies on the edge.
+          const k = (side + Math.round(fraction)) % n;
+          const generator = found[k];
+          if (generator.edge >= 0) fail();
+          generator.edge = edge;
+          generator.at = s;
+          generator.entering = entering;
+          generator.facet = -1;
+          continue;
+        }
+        found.push({ place: side + fraction, id: points.length / 3, edge, facet: -1, at: s, entering });
+        points.push(x, y, z);
+      }
+    }
+    found.sort((p, q) => p.place - q.place);
+    for (let i = 1; i < found.length; i++) if (found[i].place - found[i - 1].place < placeTolerance) fail();
+    const rim: Rim = { ids: [], places: [] };
+    found.forEach((point, index) => {
+      rim.ids.push(point.id);
+      rim.places.push(point.place);
+      if (point.edge >= 0) {
+        const list = crossings.get(point.edge) ?? [];
+        list.push({ at: point.at, id: point.id, entering: point.entering, hole: h, index });
+        crossings.set(point.edge, list);
+        edgeOf[point.id] = point.edge;
+      } else {
+        facetOf[point.id] = point.facet;
+      }
+    });
+    rims.push(rim);
+    const first = found[0].facet;
+    enclosedIn.push(found.every((point) => point.facet === first) ? first : -1);
+  }
+
+  // Each facet keeps its part outside the cutters.
+  const triangles: number[] = [];
+  for (let f = 0; f < facetCount; f++) {
+    const corner = [facets[3 * f], facets[3 * f + 1], facets[3 * f + 2]];
+    const edgeKeys = [0, 1, 2].map((j) => {
+      const a = corner[j], b = corner[(j + 1) % 3];
+      return Math.min(a, b) * cornerCount + Math.max(a, b);
+    });
+    const cut = edgeKeys.some((key) => crossings.has(key));
+    const enclosed = holesOfFacet[f].filter((h) => enclosedIn[h] === f);
+    if (!cut && enclosed.length === 0) {
+      const inside = corner.filter((v) => !kept[v]).length;
+      if (inside === 0) triangles.push(...corner);
+      else if (inside !== 3) fail();
+      continue;
+    }
+    // Boundary pieces: stretches of the facet's edges outside the cutters, and rim arcs.
+    const next = new Map<number, number[]>();
+    const exits = new Set<number>();
+    for (let j = 0; j < 3; j++) {
+      const a = corner[j], b = corner[(j + 1) % 3];
+      const forward = a < b;
+      const list = (crossings.get(edgeKeys[j]) ?? [])
+        .map((c) => ({ ...c, at: forward ? c.at : 1 - c.at, entering: forward ? c.entering : !c.entering }))
+        .sort((p, q) => p.at - q.at);
+      let current: number | null = kept[a] ? a : null;
+      for (const c of list) {
+        if (c.entering) {
+          if (current === null || next.has(current)) fail();
+          next.set(current, [current, c.id]);
+          current = null;
+          // The rim from here, the hole on the right, to where it leaves the facet.
+          const rim = rims[c.hole];
+          const arc = [c.id];
+          let i = c.index;
+          for (;;) {
+            i = (i - 1 + rim.ids.length) % rim.ids.length;
+            const id = rim.ids[i];
+            arc.push(id);
+            const edge = edgeOf[id];
+            if (edge !== undefined) {
+              if (!edgeKeys.includes(edge)) fail();
+              exits.add(id);
+              break;
+            }
+            if (facetOf[id] !== f || arc.length > rim.ids.length) fail();
+          }
+          if (next.has(c.id)) fail();
+          next.set(c.id, arc);
+        } else {
+          if (current !== null) fail();
+          current = c.id;
+        }
+      }
+      if (current !== null) {
+        if (!kept[b] || next.has(current)) fail();
+        next.set(current, [current, b]);
+      } else if (kept[b]) {
+        fail();
+      }
+    }
+    // Pieces joined into loops.
+    const loops: number[][] = [];
+    const used = new Set<number>();
+    for (const start of next.keys()) {
+      if (used.has(start)) continue;
+      const loop: number[] = [];
+      let at = start;
+      while (!used.has(at)) {
+        used.add(at);
+        const piece = next.get(at);
+        if (!piece) fail();
+        for (let i = 0; i < piece.length - 1; i++) loop.push(piece[i]);
+        at = piece[piece.length - 1];
+      }
+      if (at !== start) fail();
+      loops.push(loop);
+    }
+    if (loops.length === 0 && !corner.every((v) => kept[v])) {
+      if (enclosed.length > 0) fail();
+      continue;
+    }
+    if (loops.length === 0) loops.push(corner);
+    for (const h of enclosed) {
+      if (rims[h].ids.some((id) => edgeOf[id] !== undefined)) fail();
+    }
+    triangulateFacet(points, corner, loops, enclosed.map((h) => [...rims[h].ids].reverse()), triangles);
+  }
+  return { points, triangles, rims };
 }
 
 /**
- * The triangles of the hull over the points (the rims first, hole by
- * hole and side by side, then the corners) with every rim's cap left
- * out, facing out of the sphere. Null where the hull does not close every
- * rim with exactly its own cap.
+ * Cuts the facet's loops (counter-clockwise seen from outside) with the
+ * holes wholly inside it (clockwise) into triangles.
  */
-function piercedConnectivity(kernel: MeshKernel, points: Float64Array, holeCount: number, segments: number): Uint32Array | null {
-  const count = points.length / 3;
-  const rimCount = holeCount * segments;
-  const table = new PointTable(count);
-  const bits = new Uint32Array(new Float32Array(points).buffer);
-  for (let i = 0; i < count; i++) if (!table.add(bits[3 * i], bits[3 * i + 1], bits[3 * i + 2], i)) return null;
-
-  const input: KernelVec3[] = new Array(count);
-  for (let i = 0; i < count; i++) input[i] = [points[3 * i], points[3 * i + 1], points[3 * i + 2]];
-  const hull = kernel.Manifold.hull(input);
-  let mesh;
-  try {
-    mesh = hull.getMesh();
-  } finally {
-    hull.delete();
+function triangulateFacet(points: number[], corner: number[], loops: number[][], inner: number[][], out: number[]): void {
+  const [a, b, c] = corner.map((v) => [points[3 * v], points[3 * v + 1], points[3 * v + 2]]);
+  const e1 = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
+  const e2 = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
+  const normal = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]];
+  const lu = Math.hypot(e1[0], e1[1], e1[2]);
+  const u = e1.map((x) => x / lu);
+  const ln = Math.hypot(normal[0], normal[1], normal[2]);
+  const w = normal.map((x) => x / ln);
+  const v = [w[1] * u[2] - w[2] * u[1], w[2] * u[0] - w[0] * u[2], w[0] * u[1] - w[1] * u[0]];
+  const flat = (id: number): [number, number] => {
+    const x = points[3 * id] - a[0], y = points[3 * id + 1] - a[1], z = points[3 * id + 2] - a[2];
+    return [x * u[0] + y * u[1] + z * u[2], x * v[0] + y * v[1] + z * v[2]];
+  };
+  if (inner.length > 0) {
+    if (loops.length !== 1) fail();
+    let outer = loops[0];
+    // Each enclosed hole joins the loop through a cut to its nearest visible point.
+    for (const hole of inner) outer = bridge(outer, hole, flat);
+    loops = [outer];
   }
-  if (mesh.numVert !== count) return null;
-  const stride = mesh.numProp;
-  const hullBits = new Uint32Array(mesh.vertProperties.buffer, mesh.vertProperties.byteOffset, mesh.vertProperties.length);
-  const toPoint = new Int32Array(count);
-  for (let v = 0; v < count; v++) {
-    const found = table.find(hullBits[v * stride], hullBits[v * stride + 1], hullBits[v * stride + 2]);
-    if (found < 0) return null;
-    toPoint[v] = found;
-  }
+  for (const loop of loops) earClip(loop, flat, out);
+}
 
-  const hullTriangles = mesh.triVerts;
-  const triangles = new Uint32Array(hullTriangles.length - 3 * holeCount * (segments - 2));
-  const capsOfHole = new Uint32Array(holeCount);
-  let t = 0;
-  for (let i = 0; i < hullTriangles.length; i += 3) {
-    const a = toPoint[hullTriangles[i]], b = toPoint[hullTriangles[i + 1]], c = toPoint[hullTriangles[i + 2]];
-    if (a < rimCount && b < rimCount && c < rimCount) {
-      const h = Math.floor(a / segments);
-      if (Math.floor(b / segments) === h && Math.floor(c / segments) === h) {
-        capsOfHole[h]++;
-        continue;
+function cross2(o: [number, number], p: [number, number], q: [number, number]): number {
+  return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0]);
+}
+
+/** Whether segments pq and rs cross at a point inside both. */
+function segmentsCross(p: [number, number], q: [number, number], r: [number, number], s: [number, number]): boolean {
+  const d1 = cross2(p, q, r), d2 = cross2(p, q, s), d3 = cross2(r, s, p), d4 = cross2(r, s, q);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+function bridge(outer: number[], hole: number[], flat: (id: number) => [number, number]): number[] {
+  const edges = (loop: number[]) => loop.map((id, i) => [id, loop[(i + 1) % loop.length]] as const);
+  const all = [...edges(outer), ...edges(hole)];
+  let best: [number, number] | null = null;
+  let bestDistance = Infinity;
+  for (let i = 0; i < hole.length; i++) {
+    const p = flat(hole[i]);
+    for (let j = 0; j < outer.length; j++) {
+      const q = flat(outer[j]);
+      const distance = Math.hypot(p[0] - q[0], p[1] - q[1]);
+      if (distance >= bestDistance) continue;
+      const blocked = all.some(([r, s]) => r !== hole[i] && s !== hole[i] && r !== outer[j] && s !== outer[j] && segmentsCross(p, q, flat(r), flat(s)));
+      if (!blocked) [best, bestDistance] = [[i, j], distance];
+    }
+  }
+  if (!best) fail();
+  const [i, j] = best;
+  const around = [...hole.slice(i), ...hole.slice(0, i + 1)];
+  return [...outer.slice(0, j + 1), ...around, ...outer.slice(j)];
+}
+
+/** Ear clipping of one simple loop (counter-clockwise, ids may repeat across a bridge). */
+function earClip(loop: number[], flat: (id: number) => [number, number], out: number[]): void {
+  const ids = [...loop];
+  const xy = ids.map(flat);
+  let scale = 0;
+  for (const [x, y] of xy) scale = Math.max(scale, Math.abs(x), Math.abs(y));
+  const tiny = 1e-12 * scale * scale;
+  let guard = 0;
+  let i = 0;
+  while (ids.length > 3) {
+    if (guard++ > 4 * ids.length * ids.length + 16) fail();
+    const count = ids.length;
+    const ip = (i + count - 1) % count, inx = (i + 1) % count;
+    const p = xy[ip], c = xy[i], q = xy[inx];
+    let ear = cross2(p, c, q) > tiny;
+    if (ear) {
+      for (let k = 0; k < count && ear; k++) {
+        if (k === ip || k === i || k === inx) continue;
+        const id = ids[k];
+        if (id === ids[ip] || id === ids[i] || id === ids[inx]) continue;
+        const r = xy[k];
+        // Inside or on the ear's boundary.
+        if (cross2(p, c, r) >= -tiny && cross2(c, q, r) >= -tiny && cross2(q, p, r) >= -tiny) ear = false;
       }
     }
-    if (t === triangles.length) return null;
-    triangles[t++] = a;
-    triangles[t++] = b;
-    triangles[t++] = c;
+    if (ear) {
+      out.push(ids[ip], ids[i], ids[inx]);
+      ids.splice(i, 1);
+      xy.splice(i, 1);
+      guard = 0;
+      i = i % ids.length;
+    } else {
+      i = (i + 1) % count;
+    }
   }
-  if (t !== triangles.length || capsOfHole.some((caps) => caps !== segments - 2)) return null;
-  return triangles;
+  if (cross2(xy[0], xy[1], xy[2]) <= tiny) fail();
+  out.push(ids[0], ids[1], ids[2]);
 }
 
 /**
@@ -197,104 +513,87 @@ export function buildPiercedShell(
   const holeCount = holes.directions.length;
   if (holeCount < 2 || n < 3 || !(innerR > 0) || !(outerR > innerR)) return null;
   if (!(holes.from < innerR && holes.to > outerR)) return null;
-  const outerLevel = rimLevel(holes, outerR);
-  const innerLevel = rimLevel(holes, innerR);
-  if (!outerLevel || !innerLevel) return null;
   const middle = (holes.from + holes.to) / 2;
-  const placements: Mat4[] = holes.directions.map((d) => placeAlong(d, [d[0] * middle, d[1] * middle, d[2] * middle]));
-  const directions = kernelSphereDirections(kernel, sphereSegmentCount);
-  const rimCount = holeCount * n;
+  const frames = holes.directions.map((d) => placeAlong(d, [d[0] * middle, d[1] * middle, d[2] * middle]));
+  const planes = sidePlanes(holes);
+  let outer: PiercedSurface, inner: PiercedSurface;
+  try {
+    outer = piercedSphere(kernel, holes, frames, planes, outerR, sphereSegmentCount);
+    inner = piercedSphere(kernel, holes, frames, planes, innerR, sphereSegmentCount);
+  } catch (error) {
+    if (error instanceof Unbuildable) return null;
+    throw error;
+  }
 
-  // Corners closer to a rim than a third of a facet side are left out, so
-  // that no sliver joins a corner to a rim it almost touches.
-  const facetAngle = (2 * Math.PI) / (Math.ceil(sphereSegmentCount / 4) * 4);
-  const clearCorners = (rimAngle: number): number[] => {
-    const clearCos = Math.cos(rimAngle + facetAngle / 3);
-    const kept: number[] = [];
-    for (let v = 0; v < directions.length; v += 3) {
-      const x = directions[v], y = directions[v + 1], z = directions[v + 2];
-      let clear = true;
-      for (const d of holes.directions) {
-        if (d[0] * x + d[1] * y + d[2] * z > clearCos) {
-          clear = false;
-          break;
+  const outerCount = outer.points.length / 3;
+  const wallTriangles = outer.rims.reduce((sum, rim) => sum + rim.ids.length, 0) + inner.rims.reduce((sum, rim) => sum + rim.ids.length, 0);
+  const triangles = new Uint32Array(outer.triangles.length + inner.triangles.length + 3 * wallTriangles);
+  triangles.set(outer.triangles);
+  let t = outer.triangles.length;
+  // The inner surface faces the centre.
+  for (let i = 0; i < inner.triangles.length; i += 3) {
+    triangles[t++] = inner.triangles[i] + outerCount;
+    triangles[t++] = inner.triangles[i + 2] + outerCount;
+    triangles[t++] = inner.triangles[i + 1] + outerCount;
+  }
+  const emit = (a: number, b: number, c: number) => {
+    triangles[t++] = a;
+    triangles[t++] = b;
+    triangles[t++] = c;
+  };
+  // Each wall side joins the top's points on that side to the foot's in
+  // order of their place. The outer surface leaves the rim running against
+  // the places and the inner one with them, so the wall runs the top with
+  // the places and the foot against them.
+  try {
+    for (let h = 0; h < holeCount; h++) {
+      const top = sideChains(outer.rims[h], n, 0);
+      const foot = sideChains(inner.rims[h], n, outerCount);
+      for (let j = 0; j < n; j++) {
+        const [tp, tq] = top[j];
+        const [fp, fq] = foot[j];
+        let i = 0, k = 0;
+        while (i + 1 < tp.length || k + 1 < fp.length) {
+          const topNext = i + 1 < tp.length ? tq[i + 1] : Infinity;
+          const footNext = k + 1 < fp.length ? fq[k + 1] : Infinity;
+          if (topNext <= footNext) {
+            emit(tp[i], tp[i + 1], fp[k]);
+            i++;
+          } else {
+            emit(tp[i], fp[k + 1], fp[k]);
+            k++;
+          }
         }
       }
-      if (clear) kept.push(v);
     }
-    return kept;
-  };
-
-  const surface = (level: RimLevel, radius: number, kept: readonly number[]): Float64Array => {
-    const points = new Float64Array((rimCount + kept.length) * 3);
-    for (let h = 0; h < holeCount; h++) {
-      const m = placements[h];
-      for (let k = 0; k < n; k++) {
-        const angle = (2 * Math.PI * k) / n;
-        const x = level.rho * Math.cos(angle), y = level.rho * Math.sin(angle), z = level.z;
-        const at = (h * n + k) * 3;
-        points[at] = m[0] * x + m[4] * y + m[8] * z + m[12];
-        points[at + 1] = m[1] * x + m[5] * y + m[9] * z + m[13];
-        points[at + 2] = m[2] * x + m[6] * y + m[10] * z + m[14];
-      }
-    }
-    let at = rimCount * 3;
-    for (const v of kept) {
-      points[at++] = directions[v] * radius;
-      points[at++] = directions[v + 1] * radius;
-      points[at++] = directions[v + 2] * radius;
-    }
-    return points;
-  };
-
-  // Both surfaces share one hull, taken on the sphere whose rims open
-  // widest: on the other every rim is narrower, each rim point moving
-  // towards its own hole's axis, so the same triangles cannot fold. This
-  // holds while the rims open about as wide on both (round holes); holes
-  // that narrow outwards are left to the subtraction.
-  if (!(Math.abs(outerLevel.angle - innerLevel.angle) < facetAngle / 3)) return null;
-  const kept = clearCorners(Math.max(outerLevel.angle, innerLevel.angle));
-  const outer = surface(outerLevel, outerR, kept);
-  const inner = surface(innerLevel, innerR, kept);
-  const connectivity = piercedConnectivity(kernel, outerLevel.angle >= innerLevel.angle ? outer : inner, holeCount, n);
-  if (!connectivity) return null;
-  const outerTriangles = connectivity;
-  const innerTriangles = connectivity;
-
-  const outerCount = outer.length / 3;
-  const positions = new Float32Array(outer.length + inner.length);
-  positions.set(outer);
-  positions.set(inner, outer.length);
-  const surfaceLength = outerTriangles.length + innerTriangles.length;
-  const triangles = new Uint32Array(surfaceLength + 6 * rimCount);
-  triangles.set(outerTriangles);
-  for (let i = 0, at = outerTriangles.length; i < innerTriangles.length; i += 3, at += 3) {
-    // The inner surface faces the centre.
-    triangles[at] = innerTriangles[i] + outerCount;
-    triangles[at + 1] = innerTriangles[i + 2] + outerCount;
-    triangles[at + 2] = innerTriangles[i + 1] + outerCount;
+  } catch (error) {
+    if (error instanceof Unbuildable) return null;
+    throw error;
   }
-  if (!facesOutward(positions, triangles, 0, outerTriangles.length, 1)) return null;
-  if (!facesOutward(positions, triangles, outerTriangles.length, surfaceLength, -1)) return null;
+  if (t !== triangles.length) return null;
 
-  // Each wall quad faces the hole's axis; every frame is a rotation, so
-  // the winding found on one side holds for all.
-  const facing = wallFacesAxis(outer, inner, holes.directions[0], n);
-  let t = surfaceLength;
-  for (let h = 0; h < holeCount; h++) {
-    for (let k = 0; k < n; k++) {
-      const k1 = (k + 1) % n;
-      const o0 = h * n + k, o1 = h * n + k1;
-      const i0 = outerCount + o0, i1 = outerCount + o1;
-      if (facing) triangles.set([o0, o1, i1, o0, i1, i0], t);
-      else triangles.set([o0, i1, o1, o0, i0, i1], t);
-      t += 6;
+  // Only the points the triangles use are kept.
+  const outerPoints = outer.points, innerPoints = inner.points;
+  const renumber = new Int32Array(outerCount + innerPoints.length / 3).fill(-1);
+  const positions = new Float32Array(outerPoints.length + innerPoints.length);
+  let used = 0;
+  for (let i = 0; i < triangles.length; i++) {
+    const id = triangles[i];
+    if (renumber[id] < 0) {
+      renumber[id] = used;
+      const source = id < outerCount ? outerPoints : innerPoints;
+      const at = 3 * (id < outerCount ? id : id - outerCount);
+      positions[3 * used] = source[at];
+      positions[3 * used + 1] = source[at + 1];
+      positions[3 * used + 2] = source[at + 2];
+      used++;
     }
+    triangles[i] = renumber[id];
   }
-
+  const vertProperties = positions.subarray(0, 3 * used);
   let shell: Manifold;
   try {
-    shell = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles }));
+    shell = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties, triVerts: triangles }));
   } catch {
     return null;
   }
@@ -305,27 +604,27 @@ export function buildPiercedShell(
   return shell;
 }
 
-/** Whether every triangle in the range faces away from the centre (sign 1) or towards it (−1). */
-function facesOutward(positions: Float32Array, triangles: Uint32Array, from: number, to: number, sign: number): boolean {
-  for (let i = from; i < to; i += 3) {
-    const a = 3 * triangles[i], b = 3 * triangles[i + 1], c = 3 * triangles[i + 2];
-    const ux = positions[b] - positions[a], uy = positions[b + 1] - positions[a + 1], uz = positions[b + 2] - positions[a + 2];
-    const vx = positions[c] - positions[a], vy = positions[c + 1] - positions[a + 1], vz = positions[c + 2] - positions[a + 2];
-    const nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    if (!(sign * (nx * positions[a] + ny * positions[a + 1] + nz * positions[a + 2]) > 0)) return false;
+/**
+ * A rim's points side by side: for side j, the point numbers from side
+ * edge j to side edge j + 1 and their fractions along the side.
+ */
+function sideChains(rim: Rim, n: number, offset: number): [number[], number[]][] {
+  const chains: [number[], number[]][] = [];
+  let at = 0;
+  const count = rim.ids.length;
+  for (let j = 0; j < n; j++) {
+    if (rim.places[at] !== j) fail();
+    const ids: number[] = [rim.ids[at] + offset];
+    const fractions: number[] = [0];
+    at++;
+    while (at < count && rim.places[at] < j + 1) {
+      ids.push(rim.ids[at] + offset);
+      fractions.push(rim.places[at] - j);
+      at++;
+    }
+    ids.push(rim.ids[at % count] + offset);
+    fractions.push(1);
+    chains.push([ids, fractions]);
   }
-  return true;
-}
-
-/** Whether the triangle (outer k, outer k+1, inner k+1) of the first hole faces its axis. */
-function wallFacesAxis(outer: Float64Array, inner: Float64Array, axis: Vec3, n: number): boolean {
-  const p = (points: Float64Array, i: number): Vec3 => [points[3 * i], points[3 * i + 1], points[3 * i + 2]];
-  const a = p(outer, 0), b = p(outer, 1 % n), c = p(inner, 1 % n);
-  const u: Vec3 = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
-  const v: Vec3 = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
-  const normal: Vec3 = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]];
-  // Towards the axis: against the rim point's offset from it.
-  const along = a[0] * axis[0] + a[1] * axis[1] + a[2] * axis[2];
-  const offset: Vec3 = [a[0] - along * axis[0], a[1] - along * axis[1], a[2] - along * axis[2]];
-  return normal[0] * offset[0] + normal[1] * offset[1] + normal[2] * offset[2] < 0;
+  return chains;
 }
