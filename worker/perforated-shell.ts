@@ -417,14 +417,27 @@ function triangulateFacet(points: number[], corner: number[], loops: number[][],
     const x = points[3 * id] - a[0], y = points[3 * id + 1] - a[1], z = points[3 * id + 2] - a[2];
     return [x * u[0] + y * u[1] + z * u[2], x * v[0] + y * v[1] + z * v[2]];
   };
-  if (inner.length > 0) {
-    if (loops.length !== 1) fail();
-    let outer = loops[0];
-    // Each enclosed hole joins the loop through a cut to its nearest visible point.
-    for (const hole of inner) outer = bridge(outer, hole, flat);
-    loops = [outer];
+  // Each enclosed hole joins the loop around it through a cut to its
+  // nearest visible point.
+  loops = [...loops];
+  for (const hole of inner) {
+    const p = flat(hole[0]);
+    const around = loops.findIndex((loop) => encloses(loop.map(flat), p));
+    if (around < 0) fail();
+    loops[around] = bridge(loops[around], hole, flat);
   }
   for (const loop of loops) earClip(loop, flat, out);
+}
+
+/** Whether the point lies inside the polygon (crossings of a ray along +x). */
+function encloses(polygon: [number, number][], [x, y]: [number, number]): boolean {
+  let inside = false;
+  for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
+    const [xi, yi] = polygon[i];
+    const [xj, yj] = polygon[j];
+    if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
 }
 
 function cross2(o: [number, number], p: [number, number], q: [number, number]): number {
