@@ -16,15 +16,22 @@
  * clipping sphere as the bands would be (one boolean with clean
  * crossings). The strips take the bands' own steps and lie on the inner
  * radius as the band bottoms do. Round each junction the bottom is flat
- * on the inner radius too, where that keeps every face close to it: only
- * the bottoms of the node caps, which reach down to the facets of the
- * inner clipping sphere, are missing (about 1 % of the volume at standard
- * quality, 3 % at draft). Where the faces would sag too far, as on large
- * balls at draft, the junction bottoms are drawn as the united pieces have
- * them: the lowest of the bands' first flat steps, and in the middle the
- * node cap's foot on the facets of the inner clipping sphere (or on the
- * cap's own bottom where they lie deeper); the volume then matches the
- * pieces' to well under 0.1 %.
+ * too, where that keeps every face close to the inner radius, and it is
+ * sunk to make up what the united pieces have below it: their node cap
+ * reaches down to the facets of the inner clipping sphere (or to its own
+ * bottom where they lie deeper), and their bands' first steps lie a little
+ * lower than the junction's faces. The centre sinks to the facets and the
+ * corners by one share of their own facet depth, as far as that volume,
+ * measured at a few points under the cap and on each junction face, asks
+ * (it was about 1 % of the volume at standard quality, 3 % at draft). The
+ * triangles stay as they are; the bottom keeps within the facet depth of
+ * the inner sphere, with the volume to a few thousandths of a per cent.
+ * Where the faces would sag too far, as on large balls at draft, the
+ * junction bottoms are drawn as the united pieces have them: the lowest of
+ * the bands' first flat steps, and in the middle the node cap's foot on
+ * the facets of the inner clipping sphere (or on the cap's own bottom
+ * where they lie deeper); the volume then matches the pieces' to well
+ * under 0.1 %, at more triangles.
  *
  * `ribNetworkMesh` gives null for a network it does not cover (ends,
  * paths through vertices of degree 2, a junction so open that its node
@@ -238,12 +245,12 @@ export function ribNetworkMesh(
   };
   // Flat faces sag below the inner radius where the united bands' bottoms
   // would not: only a small share of the wall is allowed. A network whose
-  // faces all stay within it keeps a flat bottom on the inner radius (its
-  // volume falls short of the pieces' by the caps' feet, about 1 % at
-  // standard quality, at half the triangles). Otherwise the junctions are
-  // drawn with the caps' feet, and as the band strips then take the bands'
-  // own steps, only the faces round the junctions count; where the caps of
-  // two junctions would meet along a short band there are no feet to draw.
+  // faces all stay within it keeps a flat bottom, sunk at each junction to
+  // make up the cap's foot (at half the triangles of the feet). Otherwise
+  // the junctions are drawn with the caps' feet, and as the band strips then
+  // take the bands' own steps, only the faces round the junctions count;
+  // where the caps of two junctions would meet along a short band there are
+  // no feet to draw.
   const sags = (angle: number) => ri * (1 - Math.cos(angle)) > largestSag * (ro - ri);
   const feet = sags(widest);
   if (feet && sags(widestCorner)) return null;
