@@ -23,15 +23,10 @@
  * lower than the junction's faces. The centre sinks to the facets and the
  * corners by one share of their own facet depth, as far as that volume,
  * measured at a few points under the cap and on each junction face, asks
- * (it was about 1 % of the volume at standard quality, 3 % at draft). The
- * triangles stay as they are; the bottom keeps within the facet depth of
- * the inner sphere, with the volume to a few thousandths of a per cent.
- * Where the faces would sag too far, as on large balls at draft, the
- * junction bottoms are drawn as the united pieces have them: the lowest of
- * the bands' first flat steps, and in the middle the node cap's foot on
- * the facets of the inner clipping sphere (or on the cap's own bottom
- * where they lie deeper); the volume then matches the pieces' to well
- * under 0.1 %, at more triangles.
+ * (about 1 % of the volume at standard quality, 3 % at draft). The
+ * triangles stay as they are, and the bottom keeps within the facet depth
+ * of the inner sphere; the volume matches the pieces' to a few hundredths
+ * of a per cent at every quality, large balls at draft included.
  *
  * `ribNetworkMesh` gives null for a network it does not cover (ends,
  * paths through vertices of degree 2, a junction so open that its node
@@ -42,7 +37,7 @@
 import type { Manifold } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
 import type { SphereNetwork } from './sphere-networks';
-import { placeAlong, withSolids } from './solids';
+import { withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, type Vec3 } from './vectors';
 
 /**
@@ -62,15 +57,6 @@ const capShare = 0.56;
  * a small ball need 0.032.
  */
 const capSlack = 0.1;
-
-/**
- * How far past the node cap (as a share of its radius) the bands' first
- * samples lie, where the ring round a junction's cap meets the band strips.
- */
-const capClearance = 1.05;
-
-/** The most sides of the polygon a node cap's foot is drawn with. */
-const largestFoot = 24;
 
 /** Area of the regular polygon of the sides inscribed in the unit circle. */
 function polygonArea(sides: number): number {
@@ -189,15 +175,17 @@ export function ribNetworkMesh(
     around.push(outgoing.map((o) => o.edge));
   }
 
+  // Flat junction faces sag below the inner radius where the united bands'
+  // bottoms would not: only a small share of the wall is allowed. The band
+  // strips take the bands' own steps, so only the faces round the junctions count.
+  if (ri * (1 - Math.cos(widestCorner)) > largestSag * (ro - ri)) return null;
+
   // Band sides: from a to b, the left side (pole a × b) runs from a's left corner to b's right corner.
   // Both sides are sampled at the same angles along the edge: the densifying steps of the
-  // band, kept clear of the node caps at both ends, where the junctions take over.
+  // band, past the corners at both ends, where the junctions take over.
   interface Side {
     indices: number[];
   }
-  const pointCount = points.length;
-  const sampleStrips = (clearance: number): { left: Side; right: Side }[] | null => {
-  points.length = pointCount;
   const strips: { left: Side; right: Side }[] = [];
   for (let e = 0; e < edges.length; e++) {
     const [a, b] = edges[e];
@@ -213,9 +201,9 @@ export function ribNetworkMesh(
       left: [leftCorner.get(slotKey(a, e))!.point, rightCorner.get(slotKey(b, e))!.point],
       right: [rightCorner.get(slotKey(a, e))!.point, leftCorner.get(slotKey(b, e))!.point],
     };
-    // The first and last samples: the band's own steps where they clear the cap and the corners.
-    const lowest = Math.max(clearance, alongOf(ends.left[0]) + 0.1 * piece, alongOf(ends.right[0]) + 0.1 * piece);
-    const highest = Math.min(total - clearance, alongOf(ends.left[1]) - 0.1 * piece, alongOf(ends.right[1]) - 0.1 * piece);
+    // The first and last samples: the band's own steps where they clear the corners.
+    const lowest = Math.max(0, alongOf(ends.left[0]) + 0.1 * piece, alongOf(ends.right[0]) + 0.1 * piece);
+    const highest = Math.min(total, alongOf(ends.left[1]) - 0.1 * piece, alongOf(ends.right[1]) - 0.1 * piece);
     if (!(highest - lowest > -1e-9)) return null;
     const grid: number[] = [];
     for (let k = 1; k < pieces; k++) if (k * piece >= lowest - 1e-12 && k * piece <= highest + 1e-12) grid.push(k * piece);
@@ -241,21 +229,6 @@ export function ribNetworkMesh(
     };
     strips.push({ left: side(ends.left), right: side(ends.right) });
   }
-  return strips;
-  };
-  // Flat faces sag below the inner radius where the united bands' bottoms
-  // would not: only a small share of the wall is allowed. A network whose
-  // faces all stay within it keeps a flat bottom, sunk at each junction to
-  // make up the cap's foot (at half the triangles of the feet). Otherwise
-  // the junctions are drawn with the caps' feet, and as the band strips then
-  // take the bands' own steps, only the faces round the junctions count;
-  // where the caps of two junctions would meet along a short band there are
-  // no feet to draw.
-  const sags = (angle: number) => ri * (1 - Math.cos(angle)) > largestSag * (ro - ri);
-  const feet = sags(widest);
-  if (feet && sags(widestCorner)) return null;
-  const strips = sampleStrips(feet ? capClearance * capRadius : 0);
-  if (!strips) return null;
 
   // The top is built past the outer radius far enough that even the widest
   // flat face stays above it, so the clipping sphere cuts every face.
@@ -263,19 +236,13 @@ export function ribNetworkMesh(
   const pointVertices = 2 * points.length;
   const T = (i: number) => 2 * i;
   const B = (i: number) => 2 * i + 1;
-  // Vertices of the node cap bottoms, after the top and bottom of every point.
-  const extra: number[] = [];
-  const addVertex = (x: number, y: number, z: number) => {
-    extra.push(x, y, z);
-    return pointVertices + extra.length / 3 - 1;
-  };
   const triangles: number[] = [];
   fans.forEach((fan, v) => {
     for (let k = 0; k < fan.length; k++) {
       const j = fan[k];
       const l = fan[(k + 1) % fan.length];
       triangles.push(T(v), T(j), T(l));
-      if (!feet) triangles.push(B(v), B(l), B(j));
+      triangles.push(B(v), B(l), B(j));
     }
   });
   for (const { left, right } of strips) {
@@ -283,43 +250,23 @@ export function ribNetworkMesh(
     const R = right.indices;
     for (let k = 0; k + 1 < L.length; k++) {
       triangles.push(T(R[k]), T(R[k + 1]), T(L[k + 1]), T(R[k]), T(L[k + 1]), T(L[k]));
-      // The first and last bottom quads belong to the junctions.
-      if (!feet || (k > 0 && k + 2 < L.length)) triangles.push(B(R[k]), B(L[k + 1]), B(R[k + 1]), B(R[k]), B(L[k]), B(L[k + 1]));
+      triangles.push(B(R[k]), B(L[k + 1]), B(R[k + 1]), B(R[k]), B(L[k]), B(L[k + 1]));
       triangles.push(B(L[k]), T(L[k]), T(L[k + 1]), B(L[k]), T(L[k + 1]), B(L[k + 1]));
       triangles.push(B(R[k]), B(R[k + 1]), T(R[k + 1]), B(R[k]), T(R[k + 1]), T(R[k]));
     }
   }
 
-  // The bottom around each junction: the node cap's foot, a round pit down to
-  // 0.25 below the inner radius as the cap of the united pieces reaches, and
-  // around it a flat ring out to the first samples of the bands.
-  // The feet are drawn with fewer sides than the caps, on a circle of the same
-  // area: the volume is the same, at a small part of the triangles.
+  // The node caps of the united pieces: polygons of these sides, reaching 0.25 below the inner radius.
   const capPolygon = Math.max(16, Math.round(segments / 2));
-  const capSegments = Math.min(capPolygon, largestFoot);
-  const footLateral = capLateral * Math.sqrt(polygonArea(capPolygon) / polygonArea(capSegments));
   const floor = ri - 0.25;
-  // Facets that can lie under a junction's ring: within twice their own spread of it, and the ring's reach.
-  // Per facet: normal, offset, and the cosines of how far from it a ring or a foot can reach.
+  // The facets of the inner clipping sphere. Per facet: normal and offset.
   const planes = facetPlanes(kernel, ri, segments);
   const facets = new Float64Array(planes.length * 6);
-  planes.forEach((f, i) => {
-    facets.set(
-      [
-        ...f.normal,
-        f.offset,
-        Math.cos(Math.min(Math.PI, 2 * f.spread + 3 * capRadius + 2 * c + 0.01)),
-        Math.cos(Math.min(Math.PI, 2 * f.spread + capRadius + 0.01)),
-      ],
-      6 * i,
-    );
-  });
+  planes.forEach((f, i) => facets.set([...f.normal, f.offset], 6 * i));
   // The facets by their normals in cubes, so that the facets within an angle of a direction
   // are found among the cubes round that direction's.
   const spreads = planes.map((f) => f.spread);
   const largestSpread = Math.max(...spreads);
-  let reachAngle = 0;
-  for (let i = 0; i < planes.length; i++) reachAngle = Math.max(reachAngle, Math.acos(Math.max(-1, facets[6 * i + 4])));
   const cube = Math.max(largestSpread + capRadius, 1e-3);
   const side = Math.ceil(2 / cube) + 1;
   const cell = (value: number) => Math.min(side - 1, Math.max(0, Math.floor((value + 1) / cube)));
@@ -349,20 +296,6 @@ export function ribNetworkMesh(
       }
     return count;
   };
-  const facetsNear = (p: Vec3, slot: 4 | 5, from: readonly number[] | null): number[] => {
-    const found: number[] = [];
-    const test = (i: number) => {
-      const at = 6 * i;
-      if (facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2] > facets[at + slot]) found.push(i);
-    };
-    if (from) {
-      for (const i of from) test(i);
-      return found;
-    }
-    const count = facetsAround(p, Math.ceil(reachAngle / cube));
-    for (let k = 0; k < count; k++) test(gathered[k]);
-    return found;
-  };
   // The facets a direction within the angle of p can pass through, and how far p lies outside each.
   const facetsWithin = (p: Vec3, angle: number): { facet: number; off: number }[] => {
     const found: { facet: number; off: number }[] = [];
@@ -378,7 +311,6 @@ export function ribNetworkMesh(
     }
     return found;
   };
-  // Around a junction the united bands' bottom is the lowest of their first flat steps.
   const bottomRadius = new Float64Array(points.length).fill(ri);
   // A flat junction bottom lies on the inner radius, where the united pieces' node cap
   // reaches down to the facets of the inner clipping sphere. The junction makes up that
@@ -499,103 +431,13 @@ export function ribNetworkMesh(
     bottomRadius[v] = ri - centreDepth;
     fan.forEach((corner, k) => (bottomRadius[corner] = ri - share * cornerDepth[k]));
   };
-  for (let v = 0; v < (feet ? vertexCount : 0); v++) {
-    const p = units[v];
-    const [e1, e2] = basis(p);
-    const plane = (q: readonly number[]): [number, number] => {
-      const h = dotProduct(q, p);
-      return [dotProduct(q, e1) / h, dotProduct(q, e2) / h];
-    };
-    // The ring's outer edge, counter-clockwise: per band its first samples, right then left, then the next corner.
-    const outline: number[] = [];
-    fans[v].forEach((corner, i) => {
-      const e = around[v][i];
-      const strip = strips[e];
-      const fromStart = edges[e][0] === v;
-      const L = strip.left.indices;
-      const R = strip.right.indices;
-      if (fromStart) outline.push(R[1], L[1]);
-      else outline.push(L[L.length - 2], R[R.length - 2]);
-      outline.push(corner);
-    });
-    const outer = outline.map((point) => plane(points[point]));
-    const steps = firstSteps(units, incident[v], v, ri, c, step);
-    // Where the bands dip below a facet of the inner clipping sphere, the facet is their bottom.
-    const nearFacets = facetsNear(p, 4, null);
-    const bandBottom = (direction: Vec3) => {
-      let facet = Infinity;
-      for (const i of nearFacets) {
-        const toward = facets[6 * i] * direction[0] + facets[6 * i + 1] * direction[1] + facets[6 * i + 2] * direction[2];
-        if (toward > 1e-9) facet = Math.min(facet, facets[6 * i + 3] / toward);
-      }
-      return Math.max(hitAlong(steps, 0, 0, 0, direction[0], direction[1], direction[2], false, ri), Number.isFinite(facet) ? facet : 0);
-    };
-    for (const point of outline) bottomRadius[point] = Math.min(bottomRadius[point], bandBottom(points[point]));
-    // The pit is the cap's own cylinder; where a corner comes closer than the
-    // cap reaches, the pit keeps inside the ring.
-    let nearest = Infinity;
-    for (let k = 0; k < outer.length; k++) nearest = Math.min(nearest, segmentDistance(outer[k], outer[(k + 1) % outer.length]));
-    const tangentReach = Math.min(footLateral / Math.sqrt(ri * ri - footLateral * footLateral), 0.97 * nearest);
-    if (!(tangentReach > 0)) return null;
-    const lateral = (tangentReach * ri) / Math.sqrt(1 + tangentReach * tangentReach);
-    const rimHeight = Math.sqrt(ri * ri - lateral * lateral);
-    if (!(rimHeight - floor > 0.01)) return null;
-    // The cap's foot stands on the facets of the inner clipping sphere, or on its own bottom where they lie deeper.
-    const nearby = facetsNear(p, 5, nearFacets);
-    const footHeight = (x: number, y: number, z: number, ceiling: number) => {
-      let height = Infinity;
-      for (const i of nearby) {
-        const at = 6 * i;
-        const up = facets[at] * p[0] + facets[at + 1] * p[1] + facets[at + 2] * p[2];
-        if (up > 0.5) height = Math.min(height, (facets[at + 3] - (facets[at] * x + facets[at + 1] * y + facets[at + 2] * z)) / up);
-      }
-      return Math.min(ceiling, Math.max(floor, Number.isFinite(height) ? height : floor));
-    };
-    const frame = placeAlong(p, [0, 0, 0]);
-    const rim: number[] = [];
-    const foot: number[] = [];
-    const inner: [number, number][] = [];
-    for (let k = 0; k < capSegments; k++) {
-      const angle = (2 * Math.PI * k) / capSegments;
-      const d: Vec3 = [
-        Math.cos(angle) * frame[0] + Math.sin(angle) * frame[4],
-        Math.cos(angle) * frame[1] + Math.sin(angle) * frame[5],
-        Math.cos(angle) * frame[2] + Math.sin(angle) * frame[6],
-      ];
-      const guess: Vec3 = [p[0] * rimHeight + d[0] * lateral, p[1] * rimHeight + d[1] * lateral, p[2] * rimHeight + d[2] * lateral];
-      const meet = bandBottom(normalizeVector(guess));
-      const height = Math.sqrt(Math.max(0, meet * meet - lateral * lateral));
-      const atRim: Vec3 = [p[0] * height + d[0] * lateral, p[1] * height + d[1] * lateral, p[2] * height + d[2] * lateral];
-      rim.push(addVertex(...atRim));
-      const lift = footHeight(d[0] * lateral, d[1] * lateral, d[2] * lateral, height - 1e-4);
-      foot.push(addVertex(p[0] * lift + d[0] * lateral, p[1] * lift + d[1] * lateral, p[2] * lift + d[2] * lateral));
-      inner.push(plane(atRim));
-    }
-    const centre = addVertex(...scale(p, footHeight(0, 0, 0, bandBottom(p) - 1e-4)));
-    for (let k = 0; k < capSegments; k++) {
-      const k1 = (k + 1) % capSegments;
-      triangles.push(foot[k], foot[k1], rim[k1], foot[k], rim[k1], rim[k]);
-      triangles.push(centre, foot[k1], foot[k]);
-    }
-    const ring = ringBetween(outer, inner);
-    if (!ring) return null;
-    for (const [i, j, k] of ring) {
-      const vertex = (n: number) => (n < outline.length ? B(outline[n]) : rim[n - outline.length]);
-      // Seen from outside the ring faces down: reversed.
-      triangles.push(vertex(i), vertex(k), vertex(j));
-    }
-  }
+  for (let v = 0; v < vertexCount; v++) sinkJunction(v);
 
-  if (!feet) {
-    for (let v = 0; v < vertexCount; v++) sinkJunction(v);
-  }
-
-  const positions = new Float32Array(pointVertices * 3 + extra.length);
+  const positions = new Float32Array(pointVertices * 3);
   points.forEach((q, i) => {
     const r = bottomRadius[i];
     positions.set([q[0] * top, q[1] * top, q[2] * top, q[0] * r, q[1] * r, q[2] * r], 6 * i);
   });
-  positions.set(extra, pointVertices * 3);
   return withSolids((scope) => {
     let ribs: Manifold;
     try {
@@ -608,8 +450,6 @@ export function ribNetworkMesh(
     return ribs.intersect(scope.track(kernel.Manifold.sphere(ro, segments)));
   });
 }
-
-type Triangle = [Vec3, Vec3, Vec3];
 
 /**
  * The bottom triangles of the first two steps of every band leaving the
@@ -666,13 +506,6 @@ function firstSteps(
   return at === set.length ? set : set.slice(0, at);
 }
 
-/** Triangles packed for ray tests: per triangle its first corner and the two edges from it. */
-function triangleSet(triangles: readonly Triangle[]): Float64Array {
-  const set = new Float64Array(triangles.length * 9);
-  triangles.forEach(([a, b, c], i) => set.set([...a, b[0] - a[0], b[1] - a[1], b[2] - a[2], c[0] - a[0], c[1] - a[1], c[2] - a[2]], 9 * i));
-  return set;
-}
-
 /**
  * How far along the unit direction from the origin point the line meets one
  * of the triangles: the nearest hit, or with `farthest` the farthest; else the fallback.
@@ -727,63 +560,6 @@ function facetPlanes(kernel: MeshKernel, radius: number, segments: number): { no
     planes.push({ normal, offset, spread: Math.acos(Math.min(1, nearest)) });
   }
   return planes;
-}
-
-/** Distance of the origin from the segment between two points of the plane. */
-function segmentDistance(a: readonly number[], b: readonly number[]): number {
-  const dx = b[0] - a[0];
-  const dy = b[1] - a[1];
-  const length2 = dx * dx + dy * dy;
-  const t = length2 > 0 ? Math.min(1, Math.max(0, -(a[0] * dx + a[1] * dy) / length2)) : 0;
-  return Math.hypot(a[0] + t * dx, a[1] + t * dy);
-}
-
-/**
- * Triangles between two closed outlines round the origin of a plane, both
- * counter-clockwise, the inner one inside the outer: corners numbered
- * outer first, then inner; each triangle counter-clockwise. Null when one
- * would not be.
- */
-function ringBetween(outer: readonly [number, number][], inner: readonly [number, number][]): [number, number, number][] | null {
-  const m = outer.length;
-  const n = inner.length;
-  const base = Math.atan2(outer[0][1], outer[0][0]);
-  const turn = (q: readonly number[]) => {
-    let angle = Math.atan2(q[1], q[0]) - base;
-    while (angle < 0) angle += 2 * Math.PI;
-    while (angle >= 2 * Math.PI) angle -= 2 * Math.PI;
-    return angle;
-  };
-  const outerTurns = outer.map((q, i) => (i === 0 ? 0 : turn(q)));
-  for (let i = 1; i < m; i++) if (!(outerTurns[i] > outerTurns[i - 1])) return null;
-  let start = 0;
-  for (let j = 1; j < n; j++) if (turn(inner[j]) < turn(inner[start])) start = j;
-  const innerTurns = Array.from({ length: n }, (_, k) => turn(inner[(start + k) % n]));
-  for (let k = 1; k < n; k++) if (!(innerTurns[k] > innerTurns[k - 1])) return null;
-  const at = (i: number) => outer[i % m];
-  const inAt = (k: number) => inner[(start + k) % n];
-  const triangles: [number, number, number][] = [];
-  const ccw = (a: readonly number[], b: readonly number[], q: readonly number[]) =>
-    (b[0] - a[0]) * (q[1] - a[1]) - (b[1] - a[1]) * (q[0] - a[0]) > 0;
-  let i = 0;
-  let k = 0;
-  while (i < m || k < n) {
-    const nextOuter = i < m ? (i + 1 < m ? outerTurns[i + 1] : 2 * Math.PI) : Infinity;
-    const nextInner = k < n ? (k + 1 < n ? innerTurns[k + 1] : innerTurns[0] + 2 * Math.PI) : Infinity;
-    // Step along the outline that turns least, unless that triangle would fold over.
-    const outerStep = i < m && ccw(at(i), at(i + 1), inAt(k));
-    const innerStep = k < n && ccw(at(i), inAt(k + 1), inAt(k));
-    if (outerStep && (nextOuter <= nextInner || !innerStep)) {
-      triangles.push([i % m, (i + 1) % m, m + ((start + k) % n)]);
-      i++;
-    } else if (innerStep) {
-      triangles.push([i % m, m + ((start + k + 1) % n), m + ((start + k) % n)]);
-      k++;
-    } else {
-      return null;
-    }
-  }
-  return triangles;
 }
 
 /**
