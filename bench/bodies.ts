@@ -4,8 +4,8 @@
  * hexagon network shell at frequency 8. Build time and triangle count.
  * The perforated shell is written straight as one mesh, against
  * subtracting the cutters from the shell (the golf ball's 642 holes of
- * 2.1 mm in a 43 mm shell, as its template builds them, and 642 holes of
- * 2.4 mm in a 72 mm shell). The hole cutters and the network shell are
+ * 2.1 mm in a 43 mm shell, as its template builds them, the same as spike
+ * holes, and 642 holes of 2.4 mm in a 72 mm shell). The hole cutters and the network shell are
  * also built the plain way
  * (one batch union of kernel solids, and for the shell two clipping
  * spheres), with the ratio of the default construction to it; so are
@@ -61,6 +61,19 @@ const cases: Case[] = [
       against: `perforated 642 holes ${quality}`,
     },
   ]),
+  {
+    label: 'spike-hole shell 642 holes standard, written',
+    parameters: { ...golf, pattern: 'spikes', quality: 'standard' },
+    runs: 3,
+    build: (kernel, p) => perforateShell(kernel, buildBody(kernel, 21.5, p), p, 21.5),
+    against: 'spike-hole shell 642 holes standard, subtracted',
+  },
+  {
+    label: 'spike-hole shell 642 holes standard, subtracted',
+    parameters: { ...golf, pattern: 'spikes', quality: 'standard' },
+    runs: 3,
+    build: (kernel, p) => perforateShell(kernel, buildBody(kernel, 21.5, p), p, 21.5, 'subtract'),
+  },
   ...qualities.map<Case>((quality) => ({
     label: `perforated 642 holes ${quality}`,
     parameters: { ...defaultParameters, mode: 'perforated', pattern: 'dots', density: 3, quality },

@@ -194,6 +194,7 @@ function piercedSphere(
   /** The facet that holds a hole's whole rim, or −1. */
   const enclosedIn: number[] = [];
   const rims: Rim[] = [];
+  const widest = 1.01 * Math.max(holes.innerRadius, holes.outerRadius);
   const dr = holes.outerRadius - holes.innerRadius;
   const dz = holes.to - holes.from;
   const rimZ = (() => {
@@ -245,6 +246,8 @@ function piercedSphere(
       const a = Math.floor(edge / cornerCount), b = edge % cornerCount;
       toFrame(m, points[3 * a], points[3 * a + 1], points[3 * a + 2], la);
       toFrame(m, points[3 * b], points[3 * b + 1], points[3 * b + 2], lb);
+      // An edge that stays farther from the axis than the cutter's widest side misses it.
+      if (segmentClearOf(la, lb, widest)) continue;
       let enter = 0, leave = 1, enterSide = -1, leaveSide = -1;
       for (let j = 0; j < n && enter < leave; j++) {
         const nx = normals[3 * j], ny = normals[3 * j + 1], nz = normals[3 * j + 2];
@@ -427,6 +430,15 @@ function triangulateFacet(points: number[], corner: number[], loops: number[][],
     loops[around] = bridge(loops[around], hole, flat);
   }
   for (const loop of loops) earClip(loop, flat, out);
+}
+
+/** Whether the segment between the points, seen along Z, stays farther than the distance from the Z axis. */
+function segmentClearOf(a: Float64Array, b: Float64Array, distance: number): boolean {
+  const dx = b[0] - a[0], dy = b[1] - a[1];
+  const length = dx * dx + dy * dy;
+  const t = length > 0 ? Math.min(1, Math.max(0, -(a[0] * dx + a[1] * dy) / length)) : 0;
+  const x = a[0] + t * dx, y = a[1] + t * dy;
+  return x * x + y * y > distance * distance;
 }
 
 /** Whether the point lies inside the polygon (crossings of a ray along +x). */
