@@ -430,6 +430,37 @@ export function ribNetworkMesh(
     const share = Math.min(1, (missing - centre) / corners);
     bottomRadius[v] = ri - centreDepth;
     fan.forEach((corner, k) => (bottomRadius[corner] = ri - share * cornerDepth[k]));
+    const left = missing - centre - corners;
+    if (!(left > 0)) return;
+    // Where the bands' first steps are short, the corners gain too little: the bands'
+    // first samples sink as well, by one share of their facet depth, over their two steps.
+    const sampleGain = new Map<number, number>();
+    const add = (a: number, b: number, q: number, own: readonly number[]) => {
+      const [A, B, Q] = [points[a], points[b], points[q]];
+      const area = ((ri * ri) / 2) * Math.hypot(...crossProduct(subtract(B, A), subtract(Q, A)));
+      for (const point of [a, b, q]) if (own.includes(point)) sampleGain.set(point, (sampleGain.get(point) ?? 0) + area / 3);
+    };
+    for (const e of around[v]) {
+      const L = strips[e].left.indices;
+      const R = strips[e].right.indices;
+      if (L.length < 3) continue;
+      const m = edges[e][0] === v ? 0 : L.length - 3;
+      const own = edges[e][0] === v ? [L[1], R[1]] : [L[m + 1], R[m + 1]];
+      for (const k of edges[e][0] === v ? [0, 1] : [m, m + 1]) {
+        add(R[k], L[k + 1], R[k + 1], own);
+        add(R[k], L[k], L[k + 1], own);
+      }
+    }
+    let samples = 0;
+    const sampleDepth = new Map<number, number>();
+    for (const [point, gain] of sampleGain) {
+      const depth = Math.max(0, bottomRadius[point] - Math.max(floor, facetRadial(...points[point])));
+      sampleDepth.set(point, depth);
+      samples += depth * gain;
+    }
+    if (!(samples > 0)) return;
+    const sampleShare = Math.min(1, left / samples);
+    for (const [point, depth] of sampleDepth) bottomRadius[point] -= sampleShare * depth;
   };
   for (let v = 0; v < vertexCount; v++) sinkJunction(v);
 
