@@ -4,10 +4,13 @@
  * seams flat and rounded, eight custom bands and 96 baseball stitches.
  * The lattice and the rounded volleyball are also built as a plain batch
  * union of cylinders and balls, the construction the tube meshes replace.
+ * The basketball and volleyball rib shells are built as one mesh at each
+ * quality, the basketball's also as the plain union of bands and caps,
+ * with the volume of the one against the other.
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
-import { buildBandNetwork, buildBaseballStitches, seamBandRadii } from '../worker/bands';
+import { buildBandNetwork, buildBaseballStitches, seamBandRadii, type FlatNetworkConstruction } from '../worker/bands';
 import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
 import { sphereSegments, strutSegments, tubeSegments } from '../worker/quality';
 import { seamNetwork } from '../worker/seam-curves';
@@ -80,6 +83,34 @@ registerBench({
             await measure(bench, plain, 1, () => lattice(kernel, parameters, 'pieces'));
             bench.compare(name, plain);
           }
+        }
+      }
+    }
+
+    // Rib shells with flat junction bottoms: the basketball and volleyball honeycombs (frequency 8, 100 mm).
+    for (const [name, featureWidth] of [
+      ['basketball', 1.3],
+      ['volleyball', 1.35],
+    ] as const) {
+      for (const quality of qualities) {
+        const parameters: DesignParameters = {
+          ...defaultParameters,
+          mode: 'perforated',
+          pattern: 'hexagons',
+          cellFrequency: 8,
+          diameter: 100,
+          wallThickness: 1.8,
+          featureWidth,
+          quality,
+        };
+        const ribs = (construction: FlatNetworkConstruction) =>
+          buildBandNetwork(kernel, chooseNetwork(parameters), 48.2, 50, featureWidth, sphereSegments(quality), false, construction);
+        const label = `${name} ribs ${quality}`;
+        const mesh = await measure(bench, label, 5, () => ribs('mesh'));
+        if (name === 'basketball') {
+          const plain = await measure(bench, `${label}, plain union`, 1, () => ribs('pieces'));
+          bench.compare(label, `${label}, plain union`);
+          bench.note(`${label}: volume ${((mesh.volume / plain.volume - 1) * 100).toFixed(3)} % against the plain union`);
         }
       }
     }
