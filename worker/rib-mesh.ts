@@ -65,10 +65,10 @@ function polygonArea(sides: number): number {
 
 /**
  * Where a node cap's foot under a flat junction is measured, on the unit
- * circle: 3 rings of equal area, 8 spokes, every other ring turned by half a spoke.
+ * circle: 2 rings of equal area, 8 spokes, the outer ring turned by half a spoke.
  */
 const footSamples = (() => {
-  const rings = 3;
+  const rings = 2;
   const spokes = 8;
   const samples: number[] = [];
   for (let i = 0; i < rings; i++) {
