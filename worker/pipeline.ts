@@ -25,7 +25,6 @@ import type { GenerationRequest, GenerationResult } from './protocol';
 import { strutSegments } from './quality';
 import { addKeychainLoop, shapeToDiameter } from './shaping';
 import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
-import { subtractSolid, withSolids } from './solids';
 import { buildStand } from './stand';
 
 export const noPrintableBodyMessage = 'Feature height and wall thickness leave no printable body.';
