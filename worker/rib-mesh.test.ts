@@ -34,6 +34,9 @@ describe('rib network mesh against the united pieces', () => {
     { label: 'rugby ribs on a 180 mm ball', parameters: shell({ diameter: 178.4, featureWidth: 1.4, cellFrequency: 4 }) },
     { label: 'hexagon ribs on a 150 mm ball', parameters: shell({ diameter: 150 }) },
     { label: 'hexagon ribs on a 72 mm ball', parameters: shell({ cellFrequency: 2 }) },
+    // Small balls whose junction corners reach far against the wall, where the bands' flat tops still lie within the outer facets.
+    { label: 'hexagon ribs on a 60 mm ball', parameters: shell({ diameter: 60, cellFrequency: 4 }) },
+    { label: 'triangle ribs on a 150 mm ball', parameters: shell({ diameter: 150, pattern: 'triangles', cellFrequency: 3 }) },
     // Flat junction bottoms, sunk to make up the node caps' feet on the inner facets.
     { label: 'narrow hexagon ribs on a 100 mm ball', parameters: shell({ diameter: 100, featureWidth: 1.3, cellFrequency: 3 }) },
     { label: 'narrow triangle ribs on a 100 mm ball', parameters: shell({ diameter: 100, featureWidth: 1.3, pattern: 'triangles', cellFrequency: 2 }) },
@@ -49,5 +52,14 @@ describe('rib network mesh against the united pieces', () => {
     expect(mesh.genus).toBe(pieces.genus);
     expect([mesh.parts, pieces.parts]).toEqual([1, 1]);
     expect(Math.abs(mesh.volume / pieces.volume - 1)).toBeLessThan(1e-3);
+  });
+
+  it('leaves a small ball at fine quality, whose bands sag across below the outer facets, to the united pieces', () => {
+    // The mesh's top would follow the sphere there and be about 0.4 % too large.
+    const parameters = shell({ diameter: 60, cellFrequency: 1, quality: 'fine' });
+    const outer = parameters.diameter / 2;
+    const segments = sphereSegments(parameters.quality);
+    const network = chooseNetwork(parameters);
+    expect(ribNetworkMesh(kernel, network, outer - parameters.wallThickness, outer, parameters.featureWidth, segments, flatBandStep(segments))).toBeNull();
   });
 });

@@ -30,8 +30,8 @@
  *
  * `ribNetworkMesh` gives null for a network it does not cover (ends,
  * paths through vertices of degree 2, a junction so open that its node
- * cap shows, bands too short for their junction corners, junction faces so
- * wide that they would sag well below the inner radius); the caller then
+ * cap shows, bands too short for their junction corners, bands whose flat
+ * tops sag across below the outer clipping sphere's facets); the caller then
  * builds the bands and caps the plain way.
  */
 import type { Manifold } from 'manifold-3d';
@@ -81,9 +81,6 @@ const footSamples = (() => {
   return Float64Array.from(samples);
 })();
 
-
-/** The largest sag of a bottom face below the inner radius, as a share of the wall. */
-const largestSag = 0.02;
 
 interface Corner {
   /** Index of the surface point. */
@@ -137,7 +134,6 @@ export function ribNetworkMesh(
   // Angular radius of the largest face: a fan triangle reaches out to its corners,
   // a strip quad spans the band across and one step along.
   let widest = Math.hypot(c, step / 2);
-  let widestCorner = 0;
   for (let v = 0; v < vertexCount; v++) {
     const p = units[v];
     const [e1, e2] = basis(p);
@@ -164,7 +160,6 @@ export function ribNetworkMesh(
       const reach = Math.acos(Math.min(1, dotProduct(corner, p)));
       if (capRadius > reach + capSlack * c) return null;
       widest = Math.max(widest, reach);
-      widestCorner = Math.max(widestCorner, reach);
       const index = points.length;
       points.push(corner);
       fan.push(index);
@@ -175,10 +170,16 @@ export function ribNetworkMesh(
     around.push(outgoing.map((o) => o.edge));
   }
 
-  // Flat junction faces sag below the inner radius where the united bands'
-  // bottoms would not: only a small share of the wall is allowed. The band
-  // strips take the bands' own steps, so only the faces round the junctions count.
-  if (ri * (1 - Math.cos(widestCorner)) > largestSag * (ro - ri)) return null;
+  // The united bands' tops are flat across the band and sag below the outer
+  // radius; the clipping spheres' facets hide that sag wherever they lie deeper,
+  // and the mesh, whose top is the outer clipping sphere, then has the same
+  // solid. On small balls at fine steps the bands' sag is the deeper one and the
+  // mesh would be too large by up to a few per cent: those networks are left
+  // to the plain construction. The junction faces' own sag is made up by the
+  // sinking below and does not count.
+  const bandSag = ro * (1 - 1 / Math.sqrt(1 + c * c));
+  const facetSag = ro * (1 - Math.cos(Math.PI / segments));
+  if (bandSag > facetSag) return null;
 
   // Band sides: from a to b, the left side (pole a × b) runs from a's left corner to b's right corner.
   // Both sides are sampled at the same angles along the edge: the densifying steps of the
