@@ -69,10 +69,16 @@ let hostServices: Promise<HostServices> | undefined;
 /** Both host bindings, loaded together at the first hosted export and kept from then on. */
 function loadHostServices(): Promise<HostServices> {
   if (!hostServices) {
-    const loading = Promise.all([import('./host-dialog'), import('./host-fs')]).then(([dialog, files]) => ({
-      save: dialog.save,
-      writeFile: (path: string, data: Uint8Array) => files.writeFile(path, data),
-    }));
+    // Both loads settle before the export goes on or fails, so no load is
+    // left running when the next export tries again.
+    const loading = Promise.allSettled([import('./host-dialog'), import('./host-fs')]).then(([dialog, files]) => {
+      if (dialog.status === 'rejected') throw dialog.reason;
+      if (files.status === 'rejected') throw files.reason;
+      return {
+        save: dialog.value.save,
+        writeFile: (path: string, data: Uint8Array) => files.value.writeFile(path, data),
+      };
+    });
     hostServices = loading;
     // A failed load is not kept, so the next export tries again.
     loading.catch(() => {
