@@ -16,27 +16,12 @@ import {
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { subtractSolid } from './solids';
 import { geodesicSphere, hexagonCells, tangentPolygon, triangleCells, type SurfaceCell } from './sphere-networks';
-import { isReleased, draftParameters as params } from './testing/solid-checks';
+import { isReleased, draftParameters as params, measure, partCount } from './testing/solid-checks';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
-
-/** Number of connected parts; the solid is kept. */
-function partCount(solid: Manifold): number {
-  const parts = solid.decompose();
-  for (const part of parts) part.delete();
-  return parts.length;
-}
-
-function measure<T>(solid: Manifold, read: (solid: Manifold) => T): T {
-  try {
-    return read(solid);
-  } finally {
-    solid.delete();
-  }
-}
 
 /** Distance from the centre to the nearest face plane of a convex solid around it; the solid is kept. */
 function inscribedRadius(solid: Manifold): number {

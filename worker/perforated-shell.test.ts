@@ -5,26 +5,12 @@ import { loadMeshKernel, type MeshKernel } from './kernel';
 import { buildPiercedShell } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
 import { placeAlong } from './solids';
-import { draftParameters as params } from './testing/solid-checks';
+import { draftParameters as params, measure, partCount } from './testing/solid-checks';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
-
-function measure<T>(solid: Manifold, read: (solid: Manifold) => T): T {
-  try {
-    return read(solid);
-  } finally {
-    solid.delete();
-  }
-}
-
-function partCount(solid: Manifold): number {
-  const parts = solid.decompose();
-  for (const part of parts) part.delete();
-  return parts.length;
-}
 
 /** What of the shell lies within the radius of the axis, between the radii along it. */
 function materialAlong(shell: Manifold, axis: readonly number[], radius: number, from: number, to: number): number {

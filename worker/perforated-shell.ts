@@ -21,7 +21,7 @@
 import type { Manifold, Mat4 } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
 import { placeAlong } from './solids';
-import type { Vec3 } from './vectors';
+import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** Radial holes through a shell, as the cutters place them. */
 export interface RadialHoles {
@@ -92,16 +92,13 @@ function sidePlanes(holes: RadialHoles): { normals: Float64Array; offsets: Float
   const offsets = new Float64Array(n);
   for (let j = 0; j < n; j++) {
     const a0 = (2 * Math.PI * j) / n, a1 = (2 * Math.PI * (j + 1)) / n;
-    const A = [holes.innerRadius * Math.cos(a0), holes.innerRadius * Math.sin(a0), -half];
-    const B = [holes.innerRadius * Math.cos(a1), holes.innerRadius * Math.sin(a1), -half];
-    const C = [holes.outerRadius * Math.cos(a0), holes.outerRadius * Math.sin(a0), half];
-    const u = [B[0] - A[0], B[1] - A[1], B[2] - A[2]];
-    const v = [C[0] - A[0], C[1] - A[1], C[2] - A[2]];
-    let nx = u[1] * v[2] - u[2] * v[1], ny = u[2] * v[0] - u[0] * v[2], nz = u[0] * v[1] - u[1] * v[0];
-    if (nx * (A[0] + B[0]) + ny * (A[1] + B[1]) < 0) [nx, ny, nz] = [-nx, -ny, -nz];
-    const length = Math.hypot(nx, ny, nz);
-    normals.set([nx / length, ny / length, nz / length], 3 * j);
-    offsets[j] = (nx * A[0] + ny * A[1] + nz * A[2]) / length;
+    const A: Vec3 = [holes.innerRadius * Math.cos(a0), holes.innerRadius * Math.sin(a0), -half];
+    const B: Vec3 = [holes.innerRadius * Math.cos(a1), holes.innerRadius * Math.sin(a1), -half];
+    const C: Vec3 = [holes.outerRadius * Math.cos(a0), holes.outerRadius * Math.sin(a0), half];
+    let normal = normalizeVector(crossProduct(subtractVectors(B, A), subtractVectors(C, A)));
+    if (normal[0] * (A[0] + B[0]) + normal[1] * (A[1] + B[1]) < 0) normal = scaleVector(normal, -1);
+    normals.set(normal, 3 * j);
+    offsets[j] = dotProduct(normal, A);
   }
   return { normals, offsets };
 }
@@ -329,7 +326,6 @@ function piercedSphere(
     }
     // Boundary pieces: stretches of the facet's edges outside the cutters, and rim arcs.
     const next = new Map<number, number[]>();
-    const exits = new Set<number>();
     for (let j = 0; j < 3; j++) {
       const a = corner[j], b = corner[(j + 1) % 3];
       const forward = a < b;
@@ -353,7 +349,6 @@ function piercedSphere(
             const edge = edgeOf[id];
             if (edge !== undefined) {
               if (!edgeKeys.includes(edge)) fail();
-              exits.add(id);
               break;
             }
             if (facetOf[id] !== f || arc.length > rim.ids.length) fail();
@@ -394,9 +389,6 @@ function piercedSphere(
       continue;
     }
     if (loops.length === 0) loops.push(corner);
-    for (const h of enclosed) {
-      if (rims[h].ids.some((id) => edgeOf[id] !== undefined)) fail();
-    }
     triangulateFacet(points, corner, loops, enclosed.map((h) => [...rims[h].ids].reverse()), triangles);
   }
   return { points, triangles, rims };
@@ -407,15 +399,10 @@ function piercedSphere(
  * holes wholly inside it (clockwise) into triangles.
  */
 function triangulateFacet(points: number[], corner: number[], loops: number[][], inner: number[][], out: number[]): void {
-  const [a, b, c] = corner.map((v) => [points[3 * v], points[3 * v + 1], points[3 * v + 2]]);
-  const e1 = [b[0] - a[0], b[1] - a[1], b[2] - a[2]];
-  const e2 = [c[0] - a[0], c[1] - a[1], c[2] - a[2]];
-  const normal = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]];
-  const lu = Math.hypot(e1[0], e1[1], e1[2]);
-  const u = e1.map((x) => x / lu);
-  const ln = Math.hypot(normal[0], normal[1], normal[2]);
-  const w = normal.map((x) => x / ln);
-  const v = [w[1] * u[2] - w[2] * u[1], w[2] * u[0] - w[0] * u[2], w[0] * u[1] - w[1] * u[0]];
+  const [a, b, c] = corner.map((v): Vec3 => [points[3 * v], points[3 * v + 1], points[3 * v + 2]]);
+  const u = normalizeVector(subtractVectors(b, a));
+  const w = normalizeVector(crossProduct(subtractVectors(b, a), subtractVectors(c, a)));
+  const v = crossProduct(w, u);
   const flat = (id: number): [number, number] => {
     const x = points[3 * id] - a[0], y = points[3 * id + 1] - a[1], z = points[3 * id + 2] - a[2];
     return [x * u[0] + y * u[1] + z * u[2], x * v[0] + y * v[1] + z * v[2]];

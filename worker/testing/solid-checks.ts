@@ -16,3 +16,19 @@ export function isReleased(solid: Manifold): boolean {
 export function draftParameters(overrides: Partial<DesignParameters> = {}): DesignParameters {
   return { ...defaultParameters, quality: 'draft', ...overrides };
 }
+
+/** Number of connected parts (a closed cavity counts as one); the solid is kept. */
+export function partCount(solid: Manifold): number {
+  const parts = solid.decompose();
+  for (const part of parts) part.delete();
+  return parts.length;
+}
+
+/** Reads the solid, then deletes it. */
+export function measure<T>(solid: Manifold, read: (solid: Manifold) => T): T {
+  try {
+    return read(solid);
+  } finally {
+    solid.delete();
+  }
+}
