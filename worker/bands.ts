@@ -316,9 +316,12 @@ export type SeamKeys = Pick<
 export const grooveFloorWall = 0.4;
 
 /**
- * How far a directly built junction mesh lets its bottom faces sag below
- * the inner radius, as a share of the band's height (the bound the rib
- * mesh holds itself to).
+ * How far below the inner radius a flat network built as one rib mesh may
+ * reach, besides its bands' chords, as a share of the band's height. The
+ * mesh sinks its junction bottoms no deeper than the inner clipping
+ * sphere's facets at their corners (see rib-junctions.ts), which the facet
+ * depth already bounds; the flat junction faces between sunk corners may
+ * lie a little lower, and this margin keeps a groove's floor clear of them.
  */
 const junctionMeshSag = 0.02;
 
@@ -552,13 +555,13 @@ export function applySeams(
   const raised = parameters.seamOperation === 'raised';
   const groove = grooveShape(kernel, parameters, network, lattice ? undefined : hollowInner);
   const { inner, outer, added } = seamBandRadii(parameters, baseRadius, ballRadius, lattice, groove);
-  // Stitch centres lie 0.12 of their radius above the top, laces 0.22 of theirs.
+  // Stitch and lace centres lie a share of their radius above the top: they sink the rest of it.
   const stitchTop = () => {
-    const sink = 0.88 * baseballStitchLayout(parameters, outer, parameters.seamWidth).radius;
+    const sink = (1 - stitchLift) * baseballStitchLayout(parameters, outer, parameters.seamWidth).radius;
     return bandCrown(network, inner, outer, parameters.seamWidth, rounded, sink, keptSink * sink);
   };
   const laceTop = () => {
-    const sink = 0.78 * rugbyLaceLayout(parameters, outer).radius;
+    const sink = (1 - laceLift) * rugbyLaceLayout(parameters, outer).radius;
     return bandCrown(network, inner, outer, parameters.seamWidth, rounded, sink, keptSink * sink);
   };
   return withSolids((scope) => {
@@ -605,6 +608,12 @@ function bandCrown(network: SphereNetwork, inner: number, outer: number, width: 
 /** The share of their sinking into the band's top that stitches and laces keep where the top dips. */
 const keptSink = 0.4;
 
+/** How far the stitch centres lie above the band's top, in stitch radii. */
+const stitchLift = 0.12;
+
+/** How far the lace centres lie above the band's top, in lace radii. */
+const laceLift = 0.22;
+
 type StitchKeys = Pick<DesignParameters, 'baseballStitchDensity' | 'baseballStitchThickness' | 'seamCurvature'>;
 
 /** The chevrons of the baseball stitches: radius and, per stitch, its arm ends A, B and point C. */
@@ -615,7 +624,7 @@ export function baseballStitchLayout(
 ): { radius: number; stitches: { a: Vec3; b: Vec3; c: Vec3 }[] } {
   const radius = Math.max(0.15, Math.min(0.22 * width, parameters.baseballStitchThickness / 2));
   const count = Math.min(96, Math.max(18, Math.round(parameters.baseballStitchDensity)));
-  const centreRadius = top + 0.12 * radius;
+  const centreRadius = top + stitchLift * radius;
   const curvature = parameters.seamCurvature;
   const stitches: { a: Vec3; b: Vec3; c: Vec3 }[] = [];
   for (let k = 0; k < count; k++) {
@@ -658,7 +667,7 @@ export function buildBaseballStitches(
 export function rugbyLaceLayout(parameters: Pick<DesignParameters, 'seamWidth'>, top: number): { radius: number; laces: [Vec3, Vec3][] } {
   const radius = Math.min(1.15, Math.max(0.25, 0.13 * parameters.seamWidth));
   const spread = Math.min(0.12, (0.72 * parameters.seamWidth) / Math.max(1, top));
-  const placement = top + 0.22 * radius;
+  const placement = top + laceLift * radius;
   const laces: [Vec3, Vec3][] = [];
   for (let k = 0; k < 8; k++) {
     const x = -0.3 + (0.6 * k) / 7;

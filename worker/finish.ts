@@ -9,6 +9,7 @@ import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
 import { sortBucket, weldExportMesh } from './export-weld';
 import { creasePreviewMesh, type FaceGroups } from './preview-normals';
+import { rayTriangleDistance } from './ray-triangle';
 import { withSolids } from './solids';
 
 /** Edges across which preview normals stay apart, in degrees. */
@@ -218,19 +219,7 @@ function rayCrossings(surface: PartSurface, o: [number, number, number], d: [num
   const { positions: p, indices } = surface;
   let crossings = 0;
   for (let t = 0; t < indices.length; t += 3) {
-    const a = 3 * indices[t], b = 3 * indices[t + 1], c = 3 * indices[t + 2];
-    const e1x = p[b] - p[a], e1y = p[b + 1] - p[a + 1], e1z = p[b + 2] - p[a + 2];
-    const e2x = p[c] - p[a], e2y = p[c + 1] - p[a + 1], e2z = p[c + 2] - p[a + 2];
-    const hx = d[1] * e2z - d[2] * e2y, hy = d[2] * e2x - d[0] * e2z, hz = d[0] * e2y - d[1] * e2x;
-    const det = e1x * hx + e1y * hy + e1z * hz;
-    if (det === 0) continue;
-    const sx = o[0] - p[a], sy = o[1] - p[a + 1], sz = o[2] - p[a + 2];
-    const u = (sx * hx + sy * hy + sz * hz) / det;
-    if (u < 0 || u > 1) continue;
-    const qx = sy * e1z - sz * e1y, qy = sz * e1x - sx * e1z, qz = sx * e1y - sy * e1x;
-    const v = (d[0] * qx + d[1] * qy + d[2] * qz) / det;
-    if (v < 0 || u + v > 1) continue;
-    if ((e2x * qx + e2y * qy + e2z * qz) / det > 0) crossings++;
+    if (rayTriangleDistance(p, 3 * indices[t], 3 * indices[t + 1], 3 * indices[t + 2], o, d) > 0) crossings++;
   }
   return crossings;
 }
