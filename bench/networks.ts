@@ -6,10 +6,13 @@
  * union of cylinders and balls, the construction the tube meshes replace.
  * The basketball and volleyball rib shells are built as one mesh at each
  * quality, the basketball's also as the plain union of bands and caps,
- * with the volume of the one against the other.
+ * with the volume of the one against the other. Wide ribs on small balls
+ * at draft, which close some or all of the cells, are built as the holed
+ * (or plain) shell and as the plain union.
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
+import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
 import { buildBandNetwork, buildBaseballStitches, seamBandRadii, type FlatNetworkConstruction } from '../worker/bands';
 import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
 import { sphereSegments, strutSegments, tubeSegments } from '../worker/quality';
@@ -66,6 +69,14 @@ function raisedSeamBand(kernel: MeshKernel, parameters: DesignParameters, constr
   );
 }
 
+/** Rib shells whose ribs close some cells (the first two) or all of them, from the templates at draft. */
+const wideRibShells: [string, TemplateId, Partial<DesignParameters>][] = [
+  ['volleyball 20 mm ribs 3 draft', 'volleyball', { diameter: 20, featureWidth: 3 }],
+  ['basketball 30 mm ribs 2 draft', 'basketball', { diameter: 30, featureWidth: 2 }],
+  ['basketball 35 mm ribs 9 draft', 'basketball', { diameter: 35, featureWidth: 9 }],
+  ['basketball 20 mm ribs 10 draft', 'basketball', { diameter: 20, featureWidth: 10 }],
+];
+
 registerBench({
   name: 'networks',
   async run(bench) {
@@ -113,6 +124,19 @@ registerBench({
           bench.note(`${label}: volume ${((mesh.volume / plain.volume - 1) * 100).toFixed(3)} % against the plain union`);
         }
       }
+    }
+
+    // Wide ribs on small balls, which close some or all of the cells, at draft: the holed shell
+    // (or the plain one) against the plain union of bands and caps.
+    for (const [label, template, changes] of wideRibShells) {
+      const parameters: DesignParameters = { ...applyTemplate(findTemplate(template), defaultParameters.ballColor), ...changes, quality: 'draft' };
+      const bodyR = parameters.diameter / 2 - parameters.seamDepth;
+      const ribs = (construction: FlatNetworkConstruction) =>
+        buildBandNetwork(kernel, chooseNetwork(parameters), bodyR - parameters.wallThickness, bodyR, parameters.featureWidth, sphereSegments('draft'), false, construction);
+      const built = await measure(bench, label, 5, () => ribs('mesh'));
+      const plain = await measure(bench, `${label}, plain union`, 1, () => ribs('pieces'));
+      bench.compare(label, `${label}, plain union`);
+      bench.note(`${label}: volume ${((built.volume / plain.volume - 1) * 100).toFixed(3)} % against the plain union`);
     }
 
     const seam: DesignParameters = { ...defaultParameters, mode: 'solid', diameter: 2 * R, seamOperation: 'raised' };

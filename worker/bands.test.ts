@@ -302,8 +302,6 @@ describe('flat networks with junctions: one mesh against the united pieces', () 
     ['volleyball seams', seams('volleyball'), 1.5],
     // lace ends
     ['rugby seams', seams('rugby'), 1.5],
-    // faces this wide would sag far below the inner radius
-    ['triangle ribs a third of an edge wide', triangles(1), 6],
   ] as const)('%s fall back to the united pieces', (_, network, width) => {
     const mesh = shape(buildBandNetwork(kernel, network, 30, 32, width, 40, false, 'mesh'));
     const pieces = shape(buildBandNetwork(kernel, network, 30, 32, width, 40, false, 'pieces'));

@@ -10,6 +10,7 @@ import { sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
+import { ribCellShell } from './rib-cells';
 import { ribNetworkMesh } from './rib-mesh';
 import { baseballCurve, seamNetwork } from './seam-curves';
 import { buildLatticeStruts, uniteByRegion, type Piece, type SphereNetwork } from './sphere-networks';
@@ -265,7 +266,11 @@ export function buildBandNetwork(
     return clipToShell(kernel, struts, ri, ro, sphereSegmentCount);
   }
   const step = flatBandStep(sphereSegmentCount);
-  const direct = construction === 'mesh' ? ribNetworkMesh(kernel, network, ri, ro, width, sphereSegmentCount, step) : null;
+  const direct =
+    construction === 'mesh'
+      ? (ribNetworkMesh(kernel, network, ri, ro, width, sphereSegmentCount, step) ??
+        ribCellShell(kernel, network, ri, ro, width, sphereSegmentCount, step))
+      : null;
   if (direct) return direct;
   const united = withSolids((scope) => {
     const pieces: Piece[] = [];
