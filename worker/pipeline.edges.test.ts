@@ -72,6 +72,11 @@ function recordOf({ template, changes }: EdgeCase): DesignParameters {
 const cases: EdgeCase[] = [
   { name: 'the default design', changes: {}, outcome: { closed: true } },
   { name: 'a plain solid ball at the smallest diameter', changes: { mode: 'solid', pattern: 'none', diameter: 20 }, outcome: { closed: true } },
+  // Wide ribs on small hexagon shells, which close some or all of the cells.
+  { name: 'basketball ribs 9 mm on a 35 mm ball', template: 'basketball', changes: { diameter: 35, featureWidth: 9 }, outcome: { closed: true } },
+  { name: 'hexagon ribs 10 mm at cell count 8 on a 20 mm ball', template: 'basketball', changes: { diameter: 20, featureWidth: 10 }, outcome: { closed: true } },
+  { name: 'volleyball ribs 3 mm on a 20 mm ball', template: 'volleyball', changes: { diameter: 20, featureWidth: 3 }, outcome: { closed: true } },
+  { name: 'basketball ribs 2 mm on a 30 mm ball', template: 'basketball', changes: { diameter: 30, featureWidth: 2 }, outcome: { closed: true } },
 ];
 
 describe('designs at the edges of the ranges, at draft', () => {
