@@ -269,23 +269,20 @@ export function ribCellShell(
       return null;
     }
     if (!(cutters.volume() > 0)) return null;
-    const holed = shell.subtract(cutters);
-    if (showing.size === 0) return holed;
-    // The node caps that show in the holes, as the united pieces have them: reaching 0.25 past both
-    // radii, clipped by the two spheres.
-    scope.track(holed);
-    const capSegments = nodeCapSegments(segments);
-    const caps = [...showing].map((v) =>
-      scope.track(
-        chain(kernel.Manifold.cylinder(ro - ri + 0.5, capShare * width, capShare * width, capSegments, true), (solid) =>
-          solid.transform(placeAlong(units[v], scaleVector(units[v], (ri + ro) / 2))),
+    if (showing.size > 0) {
+      // The node caps that show in the holes stay, as the united pieces have them: the shell less
+      // the holes less the caps is the shell less the holes, and the caps inside the shell.
+      const capSegments = nodeCapSegments(segments);
+      const caps = [...showing].map((v) =>
+        scope.track(
+          chain(kernel.Manifold.cylinder(ro - ri + 0.5, capShare * width, capShare * width, capSegments, true), (solid) =>
+            solid.transform(placeAlong(units[v], scaleVector(units[v], (ri + ro) / 2))),
+          ),
         ),
-      ),
-    );
-    for (const cap of caps) scope.keep(cap);
-    const united = scope.track(unionAll(kernel, caps));
-    const below = scope.track(united.intersect(outer));
-    const clipped = scope.track(below.subtract(inner));
-    return holed.add(clipped);
+      );
+      for (const cap of caps) scope.keep(cap);
+      cutters = scope.track(cutters.subtract(scope.track(unionAll(kernel, caps))));
+    }
+    return shell.subtract(cutters);
   });
 }
