@@ -280,8 +280,25 @@ export function ribCellShell(
           ),
         ),
       );
-      for (const cap of caps) scope.keep(cap);
-      cutters = scope.track(cutters.subtract(scope.track(unionAll(kernel, caps))));
+      // Caps that cannot touch are composed without a boolean; others are united.
+      const axes = [...showing].map((v) => units[v]);
+      let apart = true;
+      for (let i = 0; i < axes.length && apart; i++) {
+        for (let j = i + 1; j < axes.length; j++) {
+          const sine = Math.hypot(...crossProduct(axes[i], axes[j]));
+          if (!(dotProduct(axes[i], axes[j]) > 0 && (ri - 0.25) * sine > 2.02 * capShare * width)) {
+            apart = false;
+            break;
+          }
+        }
+      }
+      let joined: Manifold;
+      if (apart) joined = scope.track(kernel.Manifold.compose(caps));
+      else {
+        for (const cap of caps) scope.keep(cap);
+        joined = scope.track(unionAll(kernel, caps));
+      }
+      cutters = scope.track(cutters.subtract(joined));
     }
     return shell.subtract(cutters);
   });
