@@ -15,7 +15,7 @@ import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { buildPiercedShell, type RadialHoles } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
-import { chain, placeAlong, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, placeAlong, solidFromMesh, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
   chooseNetwork,
   geodesicSphere,
@@ -252,7 +252,7 @@ function separateFrusta(
       t += 6;
     }
   });
-  const row = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
+  const row = solidFromMesh(kernel, { vertProperties: positions, triVerts: triangles, faceID: faces });
   return chain(row, (s) =>
     s.warpBatch((v, count) => {
       for (let i = 0; i < 3 * count; i += 3) {
