@@ -1,6 +1,5 @@
 // The editor's left column: colours for every design, the ball's sections (or the stand panel) and
 // the mesh quality. It holds no state: it shows `parameters` and hands every change to the App.
-import type { ReactNode } from 'react';
 import { Circle, CircleDot, Hexagon, Sparkles, Triangle } from 'lucide-react';
 import { formatNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
@@ -42,6 +41,7 @@ import {
 } from './options';
 import { CustomBandEditor } from './CustomBandEditor';
 import { MarkingsPanel } from './MarkingsPanel';
+import { GroupHeading, SectionLabel } from './PanelHeadings';
 import type { NoticeHandler } from './notice';
 import { StandPanel } from './StandPanel';
 import { storedText } from './stored-text';
@@ -83,24 +83,6 @@ export function patternChoices(mode: BodyMode): SegmentedOption[] {
     const Icon = patternIcons[icon];
     return { value, label, disabled, icon: <Icon size={iconSize} /> };
   });
-}
-
-function SectionLabel({ title, children }: { title: string; children?: ReactNode }) {
-  return (
-    <div className="section-label">
-      <span>{title}</span>
-      {children}
-    </div>
-  );
-}
-
-function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
-  return (
-    <div className="control-group-heading">
-      <strong>{title}</strong>
-      <span>{subtitle}</span>
-    </div>
-  );
 }
 
 interface Swatch {

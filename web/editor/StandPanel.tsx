@@ -1,6 +1,6 @@
 // The stand's controls: the socket that holds the ball, the base and the printable front label. It
 // keeps the label's outline data in step with the label text and font.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef } from 'react';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl } from '../controls/SegmentedControl';
@@ -9,6 +9,7 @@ import { labelWidthShare, socketFloor, standLabelSize, standLabelWidthLimit, sta
 import { sizeLabel } from '../model/size-labels';
 import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';
 import { startOutlineRun } from './outline-run';
+import { GroupHeading, SectionLabel } from './PanelHeadings';
 
 /** The App's one-key update: a new record equal to the latest one with `key` set. */
 export type StandUpdate = <K extends ParameterKey>(key: K, value: DesignParameters[K]) => void;
@@ -41,24 +42,6 @@ export function builtSocketDepth(parameters: Pick<DesignParameters, 'standSocket
 /** The label size the stand is built with: the stored size within the widest label its front carries. */
 export function builtStandTextSize(parameters: Pick<DesignParameters, 'standTextSize' | 'standBaseShape' | 'standBaseSize'>): number {
   return tidy(standLabelSize(parameters));
-}
-
-function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
-  return (
-    <div className="control-group-heading">
-      <strong>{title}</strong>
-      <span>{subtitle}</span>
-    </div>
-  );
-}
-
-function SectionLabel({ title, children }: { title: string; children?: ReactNode }) {
-  return (
-    <div className="section-label">
-      <span>{title}</span>
-      {children}
-    </div>
-  );
 }
 
 export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
