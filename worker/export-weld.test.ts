@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { firstVertexAtPosition, unpairedEdges, weldExportMesh } from './export-weld';
+import { classifyEdges, firstVertexAtPosition, weldExportMesh } from './export-weld';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { weldCheck, weldsCleanly } from './testing/weld-check';
 
@@ -118,13 +118,14 @@ describe('weldExportMesh', () => {
   });
 });
 
-describe('unpairedEdges', () => {
+describe('classifyEdges', () => {
   it.each([
-    ['a closed octahedron', octahedronTriangles, 0],
-    ['one face missing: its three edges are open', octahedronTriangles.slice(1), 3],
-    ['one face turned over: its three edges run the same way twice', [[0, 3, 2], ...octahedronTriangles.slice(1)], 3],
-    ['a face with two equal corners', [...octahedronTriangles, [0, 0, 1]], 1],
-  ])('%s', (_, triangles, faults) => {
-    expect(unpairedEdges(triangles.flat(), 6)).toBe(faults);
+    ['a closed octahedron', octahedronTriangles, { open: 0, unpaired: 0 }],
+    ['one face missing: its three edges are open', octahedronTriangles.slice(1), { open: 3, unpaired: 3 }],
+    ['one face turned over: its three edges run the same way twice', [[0, 3, 2], ...octahedronTriangles.slice(1)], { open: 0, unpaired: 3 }],
+    ['a face with two equal corners', [...octahedronTriangles, [0, 0, 1]], { open: 1, unpaired: 1 }],
+  ])('%s', (_, triangles, counts) => {
+    expect(classifyEdges(triangles.flat(), 6)).toEqual(counts);
+    expect(classifyEdges(triangles.flat())).toEqual(counts);
   });
 });

@@ -73,36 +73,46 @@ export function firstVertexAtPosition(positions: Float32Array): { first: Uint32A
   return { first, joined };
 }
 
+export interface EdgeCounts {
+  /** Undirected edges not used by exactly two triangles (an edge of one triangle, or of three and more). */
+  open: number;
+  /**
+   * Edges not run along by exactly two triangles in opposite directions,
+   * each corner pair of a triangle with two equal corners counting as a
+   * fault of its own. Zero for a closed, consistently oriented surface.
+   */
+  unpaired: number;
+}
+
 /**
- * Edges, undirected, that are not run along by exactly two triangles in
- * opposite directions, counting triangles with two equal corners as
- * faults of their own. Zero for a closed, consistently oriented surface.
+ * Both edge counts of the triangles in one pass. Edges are bucketed by
+ * their smaller vertex in typed arrays, so the pass runs in linear time
+ * without a hash map. `vertexCount` is found from the indices when not
+ * given.
  */
-export function unpairedEdges(indices: ArrayLike<number>, vertexCount: number): number {
+export function classifyEdges(indices: ArrayLike<number>, vertexCount?: number): EdgeCounts {
   const halfedges = indices.length - (indices.length % 3);
-  let faults = 0;
-  const start = new Uint32Array(vertexCount + 1);
+  let vertices = vertexCount ?? 0;
+  if (vertexCount === undefined) for (let h = 0; h < halfedges; h++) if (indices[h] >= vertices) vertices = indices[h] + 1;
+  const start = new Uint32Array(vertices + 1);
   for (let h = 0; h < halfedges; h++) {
     const a = indices[h];
     const b = indices[nextInTriangle(h)];
-    if (a === b) {
-      faults++;
-      continue;
-    }
     start[(a < b ? a : b) + 1]++;
   }
-  for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];
-  const fill = start.slice(0, vertexCount);
+  for (let v = 0; v < vertices; v++) start[v + 1] += start[v];
+  const fill = start.slice(0, vertices);
   // The other end of each edge, times two, plus one when it runs from the larger end.
-  const other = new Float64Array(start[vertexCount]);
+  const other = new Float64Array(halfedges);
   for (let h = 0; h < halfedges; h++) {
     const a = indices[h];
     const b = indices[nextInTriangle(h)];
-    if (a === b) continue;
-    if (a < b) other[fill[a]++] = 2 * b;
+    if (a <= b) other[fill[a]++] = 2 * b;
     else other[fill[b]++] = 2 * a + 1;
   }
-  for (let v = 0; v < vertexCount; v++) {
+  let open = 0;
+  let unpaired = 0;
+  for (let v = 0; v < vertices; v++) {
     const from = start[v];
     const to = start[v + 1];
     sortBucket(other, from, to);
@@ -111,12 +121,15 @@ export function unpairedEdges(indices: ArrayLike<number>, vertexCount: number): 
       const end = Math.floor(other[i] / 2);
       let j = i + 1;
       while (j < to && Math.floor(other[j] / 2) === end) j++;
+      if (j - i !== 2) open++;
+      // Two equal corners: every such corner pair is a fault.
+      if (end === v) unpaired += j - i;
       // Sorted, so a proper pair is one use each way: 2·end, then 2·end + 1.
-      if (j - i !== 2 || other[i] === other[i + 1]) faults++;
+      else if (j - i !== 2 || other[i] === other[i + 1]) unpaired++;
       i = j;
     }
   }
-  return faults;
+  return { open, unpaired };
 }
 
 /**
@@ -130,7 +143,7 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
   const vertexCount = Math.floor(positions.length / 3);
   const { first, joined } = firstVertexAtPosition(positions);
   if (joined === 0) {
-    return { positions, indices, keptTriangles: null, joinedVertices: 0, clean: unpairedEdges(indices, vertexCount) === 0 };
+    return { positions, indices, keptTriangles: null, joinedVertices: 0, clean: classifyEdges(indices, vertexCount).unpaired === 0 };
   }
   const asIs: WeldOutcome = { positions, indices, keptTriangles: null, joinedVertices: joined, clean: false };
 
@@ -196,7 +209,7 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
     outIndices[3 * k + 1] = renumber[welded[3 * t + 1]];
     outIndices[3 * k + 2] = renumber[welded[3 * t + 2]];
   }
-  if (keptCount === 0 || unpairedEdges(outIndices, outVertices) !== 0) return asIs;
+  if (keptCount === 0 || classifyEdges(outIndices, outVertices).unpaired !== 0) return asIs;
   return { positions: outPositions, indices: outIndices, keptTriangles, joinedVertices: joined, clean: true };
 }
 

@@ -7,7 +7,7 @@ import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
-import { sortBucket, weldExportMesh } from './export-weld';
+import { classifyEdges, weldExportMesh } from './export-weld';
 import { creasePreviewMesh, type FaceGroups } from './preview-normals';
 import { keepParts, largestPart, partVolumeFloor, withSolids, type KeptParts } from './solids';
 
@@ -57,45 +57,9 @@ export function keepLargest(solid: Manifold): KeptSolid {
   });
 }
 
-/**
- * Number of distinct undirected edges not used by exactly two triangles.
- * Edges are bucketed by their smaller vertex in typed arrays, so the count
- * runs in linear time without a hash map.
- */
+/** Number of distinct undirected edges not used by exactly two triangles. */
 export function countOpenEdges(indices: ArrayLike<number>): number {
-  const halfedges = indices.length - (indices.length % 3);
-  if (halfedges === 0) return 0;
-  let vertexCount = 0;
-  for (let i = 0; i < halfedges; i++) if (indices[i] >= vertexCount) vertexCount = indices[i] + 1;
-  const start = new Uint32Array(vertexCount + 1);
-  for (let h = 0; h < halfedges; h++) {
-    const a = indices[h];
-    const b = indices[h % 3 === 2 ? h - 2 : h + 1];
-    start[(a < b ? a : b) + 1]++;
-  }
-  for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];
-  const fill = start.slice(0, vertexCount);
-  const other = new Uint32Array(halfedges);
-  for (let h = 0; h < halfedges; h++) {
-    const a = indices[h];
-    const b = indices[h % 3 === 2 ? h - 2 : h + 1];
-    if (a < b) other[fill[a]++] = b;
-    else other[fill[b]++] = a;
-  }
-  let open = 0;
-  for (let v = 0; v < vertexCount; v++) {
-    const from = start[v];
-    const to = start[v + 1];
-    sortBucket(other, from, to);
-    let i = from;
-    while (i < to) {
-      let j = i + 1;
-      while (j < to && other[j] === other[i]) j++;
-      if (j - i !== 2) open++;
-      i = j;
-    }
-  }
-  return open;
+  return classifyEdges(indices).open;
 }
 
 /** Extent along x, y and z of the positions; zeros for none. */

@@ -6,6 +6,7 @@ import {
   consume,
   keepParts,
   placeAlong,
+  solidFromMesh,
   sphereAt,
   spikeBetween,
   strutBetween,
@@ -13,6 +14,7 @@ import {
   unionAll,
   withSolids,
   type KernelObject,
+  type TriangleMesh,
 } from './solids';
 import { isReleased } from './testing/solid-checks';
 
@@ -176,6 +178,53 @@ describe('ownership', () => {
     expect(Object.fromEntries(deletes)).toEqual({ a: 1, b: 1 });
     kept.delete();
     expect(deletes.get('kept')).toBe(1);
+  });
+
+  describe('solidFromMesh', () => {
+    const cubeMesh = () => {
+      const cube = kernel.Manifold.cube([1, 2, 3]);
+      const mesh = cube.getMesh();
+      cube.delete();
+      return { vertProperties: mesh.vertProperties, triVerts: mesh.triVerts };
+    };
+    /** Counts the kernel solids released while `body` runs. */
+    const releasesDuring = (body: () => void): number => {
+      const proto = Object.getPrototypeOf(kernel.Manifold.prototype) as { delete(this: Manifold): void };
+      const original = proto.delete;
+      let count = 0;
+      proto.delete = function (this: Manifold) {
+        count++;
+        original.call(this);
+      };
+      try {
+        body();
+      } finally {
+        proto.delete = original;
+      }
+      return count;
+    };
+    const open = () => {
+      const mesh = cubeMesh();
+      return { ...mesh, triVerts: mesh.triVerts.slice(3) };
+    };
+
+    it.each([
+      ['a refused mesh raises its status text', open, (m: TriangleMesh) => expect(() => solidFromMesh(kernel, m)).toThrow(/^Not manifold$/)],
+      ['a refused mesh gives null when a check is given', open, (m: TriangleMesh) => expect(solidFromMesh(kernel, m, () => true)).toBeNull()],
+      ['a solid the check turns down gives null', cubeMesh, (m: TriangleMesh) => expect(solidFromMesh(kernel, m, (s) => s.volume() > 7)).toBeNull()],
+    ])('%s, and the refused solid is released', (_, mesh, run) => {
+      const input = mesh();
+      expect(releasesDuring(() => run(input))).toBe(1);
+    });
+
+    it('builds the same solid from the module or from one of its solids', () => {
+      const fromModule = solidFromMesh(kernel, cubeMesh());
+      const fromSolid = solidFromMesh(fromModule, cubeMesh(), (s) => s.volume() > 5)!;
+      expect([fromModule.volume(), fromSolid.volume()]).toEqual([6, 6]);
+      expect(fromSolid.getMesh().triVerts).toEqual(fromModule.getMesh().triVerts);
+      fromModule.delete();
+      fromSolid.delete();
+    });
   });
 });
 

@@ -227,8 +227,74 @@ export function unionAll(kernel: MeshKernel, solids: readonly Manifold[]): Manif
 export function requireValidSolid(solid: Manifold): Manifold {
   const status = solid.status();
   if (status === 'NoError') return solid;
-  solid.delete();
+  release(solid);
   throw new Error(kernelStatusText(status));
+}
+
+/**
+ * Triangles for the kernel: x, y, z per vertex and three vertex numbers
+ * per triangle, optionally with the faces and runs of an extracted mesh.
+ */
+export interface TriangleMesh {
+  vertProperties: Float32Array;
+  triVerts: Uint32Array;
+  faceID?: Uint32Array;
+  runIndex?: Uint32Array;
+  runOriginalID?: Uint32Array;
+}
+
+/** The module, or any solid of it (finishing holds solids, not the module). */
+export type KernelSource = Pick<MeshKernel, 'Manifold' | 'Mesh'> | Manifold;
+
+type SolidClass = new (mesh: object) => Manifold;
+
+/**
+ * The kernel's own solid class. The module's `Manifold` wraps it and
+ * raises on a refused mesh without releasing the refused solid; the class
+ * itself reports the refusal by status.
+ */
+function solidClassOf(source: KernelSource): SolidClass {
+  if ('Mesh' in source) return Object.getPrototypeOf(source.Manifold.prototype).constructor as SolidClass;
+  return source.constructor as unknown as SolidClass;
+}
+
+/** The fields the kernel reads, as its `Mesh` class fills them. */
+function meshFields(source: KernelSource, mesh: TriangleMesh): object {
+  if ('Mesh' in source) return new source.Mesh({ numProp: 3, ...mesh });
+  const { vertProperties, triVerts, faceID, runIndex, runOriginalID } = mesh;
+  return {
+    numProp: 3, triVerts, vertProperties, mergeFromVert: undefined, mergeToVert: undefined, runIndex, runOriginalID,
+    faceID, halfedgeTangent: undefined, runTransform: undefined, runFlags: undefined, tolerance: 0,
+  };
+}
+
+/**
+ * A solid from triangles, checked by the kernel. Without `accept`, a mesh
+ * the kernel refuses raises an error describing its status. With it, a
+ * refused mesh, or a solid that `accept` turns down, gives null. Whatever
+ * is refused is released here; a returned solid belongs to the caller.
+ */
+export function solidFromMesh(source: KernelSource, mesh: TriangleMesh): Manifold;
+export function solidFromMesh(
+  source: KernelSource,
+  mesh: TriangleMesh,
+  accept: (solid: Manifold) => boolean,
+): Manifold | null;
+export function solidFromMesh(
+  source: KernelSource,
+  mesh: TriangleMesh,
+  accept?: (solid: Manifold) => boolean,
+): Manifold | null {
+  const Solid = solidClassOf(source);
+  return withSolids((scope) => {
+    const solid = scope.track(new Solid(meshFields(source, mesh)));
+    const status = solid.status();
+    if (status !== 'NoError') {
+      if (accept) return null;
+      throw new Error(kernelStatusText(status));
+    }
+    return !accept || accept(solid) ? solid : null;
+  });
 }
 
 /** Parts at or below this volume (mm³) are scraps: never kept on their own, never counted. */
@@ -373,16 +439,7 @@ function joinParts(parts: Manifold[]): Manifold {
     corner += mesh.triVerts.length;
   }
   runIndex[runCount] = corner;
-  // The kernel's own classes, reached from its objects: the caller need not hand over the module.
-  const MeshClass = meshes[0].constructor as new (fields: object) => object;
-  const SolidClass = parts[0].constructor as unknown as new (mesh: object) => Manifold;
-  const joined = new SolidClass(new MeshClass({ numProp: 3, vertProperties, triVerts, runIndex, runOriginalID, faceID }));
-  const status = joined.status();
-  if (status !== 'NoError') {
-    joined.delete();
-    throw new Error(`Geometry kernel returned ${status}.`);
-  }
-  return joined;
+  return solidFromMesh(parts[0], { vertProperties, triVerts, runIndex, runOriginalID, faceID });
 }
 
 interface PartSurface {
