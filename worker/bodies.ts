@@ -9,6 +9,7 @@
  * returns a new solid owned by the caller.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
+import { builtCellFrequency, builtDensity } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import { buildBandNetwork, raisedSeamReach, type SeamKeys } from './bands';
 import { facetClearance, sphereFacetDip } from './facets';
@@ -88,7 +89,7 @@ export function buildNetworkShell(kernel: MeshKernel, parameters: NetworkShellKe
  * a build would never finish.
  */
 export function featureCentres(parameters: Pick<DesignParameters, 'mode' | 'density'>): Vec3[] {
-  const density = clamp(parameters.density, 1, 3);
+  const density = builtDensity(parameters.density);
   const frequency = parameters.mode === 'perforated' ? 2 ** density : density + 1;
   return geodesicSphere(frequency).vertices;
 }
@@ -271,7 +272,7 @@ function separateFrusta(
 
 /** Cells of the geodesic sphere: hexagons (with 12 pentagons) or triangles. */
 export function patternCells(parameters: Pick<DesignParameters, 'cellFrequency' | 'pattern'>): SurfaceCell[] {
-  const t = geodesicSphere(clamp(Math.round(parameters.cellFrequency), 1, 8));
+  const t = geodesicSphere(builtCellFrequency(parameters.cellFrequency));
   return parameters.pattern === 'hexagons' ? hexagonCells(t) : triangleCells(t);
 }
 

@@ -15,6 +15,7 @@ import { closedLoops, densifyArcs, splitIntoPaths } from './bands';
 import { facetClearance, seatPastFacets, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import {
+  defaultBitmapText,
   extrudeOutline,
   markingList,
   markingOutline,
@@ -316,7 +317,7 @@ export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'log
   const own = marking.type === 'logo' ? marking.logoName : marking.text;
   const name = typeof own === 'string' ? own.trim() : '';
   if (name !== '') return name;
-  return marking.type === 'text' ? 'BRIVEL' : String(marking.id);
+  return marking.type === 'text' ? defaultBitmapText : String(marking.id);
 }
 
 /** The sentence for a marking that cannot touch the ball. */

@@ -7,7 +7,7 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
-import { featureWidthLabel } from '../web/model/rules';
+import { sizeLabel, type SizeKey } from '../web/model/size-labels';
 import { applySeams, grooveFloor, grooveFloorWall } from './bands';
 import { applySurfacePattern, buildBody, buildNetworkShell, dropLooseReliefs, perforateShell } from './bodies';
 import { finishMesh } from './finish';
@@ -44,41 +44,26 @@ export function notPositiveMessage(label: string, unit = ' mm'): string {
  * are left to them, and so is the stand's clearance, which may be 0.
  */
 export function sizeProblem(parameters: DesignParameters): string | null {
-  const sizes: [string, number, string?][] = [];
+  const sizes: SizeKey[] = [];
   if (parameters.designKind === 'stand') {
-    sizes.push(
-      ['Ball diameter', parameters.standBallDiameter],
-      ['Socket depth', parameters.standSocketDepth],
-      [parameters.standBaseShape === 'square' || parameters.standBaseShape === 'octagon' ? 'Base width' : 'Base diameter', parameters.standBaseSize],
-      ['Base height', parameters.standHeight],
-    );
+    sizes.push('standBallDiameter', 'standSocketDepth', 'standBaseSize', 'standHeight');
     if (typeof parameters.standText === 'string' && parameters.standText.trim() !== '') {
-      sizes.push(
-        ['Text size', parameters.standTextSize],
-        [parameters.standTextOperation === 'raised' ? 'Relief height' : 'Engraving depth', parameters.standTextDepth],
-      );
+      sizes.push('standTextSize', 'standTextDepth');
     }
   } else {
-    const rugby = parameters.shape === 'rugby';
-    sizes.push([rugby ? 'Length' : 'Diameter', parameters.diameter]);
-    if (rugby) sizes.push(['Length ratio', parameters.rugbyAspectRatio, '']);
-    if (parameters.mode === 'shell' || parameters.mode === 'perforated') sizes.push(['Wall thickness', parameters.wallThickness]);
-    if (parameters.mode === 'lattice' || parameters.pattern !== 'none') {
-      sizes.push([featureWidthLabel(parameters), parameters.featureWidth]);
-    }
+    sizes.push('diameter');
+    if (parameters.shape === 'rugby') sizes.push('rugbyAspectRatio');
+    if (parameters.mode === 'shell' || parameters.mode === 'perforated') sizes.push('wallThickness');
+    if (parameters.mode === 'lattice' || parameters.pattern !== 'none') sizes.push('featureWidth');
     if (parameters.pattern !== 'none' && (parameters.mode === 'solid' || parameters.mode === 'shell')) {
-      sizes.push([parameters.effect === 'raised' ? 'Relief height' : 'Groove depth', parameters.featureHeight]);
+      sizes.push('featureHeight');
     }
-    if (parameters.seamPattern !== 'none') {
-      sizes.push(
-        ['Band thickness', parameters.seamWidth],
-        [parameters.seamOperation === 'raised' ? 'Band height' : 'Band depth', parameters.seamDepth],
-      );
-    }
+    if (parameters.seamPattern !== 'none') sizes.push('seamWidth', 'seamDepth');
   }
   // Not-a-number and values of the wrong type fail the test as well.
-  const problem = sizes.find(([, value]) => !(value > 0));
-  return problem ? notPositiveMessage(problem[0], problem[2]) : null;
+  const problem = sizes.find((key) => !(parameters[key] > 0));
+  if (problem === undefined) return null;
+  return notPositiveMessage(sizeLabel(parameters, problem), problem === 'rugbyAspectRatio' ? '' : ' mm');
 }
 
 /** Radii of one ball build, in millimetres. */

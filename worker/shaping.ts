@@ -3,6 +3,7 @@
  * it in true millimetres, so the loop's size does not follow the scaling.
  */
 import type { Manifold, Mat4, Vec2 } from 'manifold-3d';
+import { keychainRingRadii } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import { noGeometryMessage } from './finish';
 import type { MeshKernel } from './kernel';
@@ -138,8 +139,7 @@ export function addKeychainLoop(
   keychainPole: readonly number[],
 ): Manifold {
   if (parameters.keychainEnabled !== true) return solid;
-  const ro = Math.max(3, parameters.keychainOuterDiameter / 2);
-  const rh = Math.max(1.25, Math.min(ro - 0.8, parameters.keychainHoleDiameter / 2));
+  const { outer: ro, hole: rh } = keychainRingRadii(parameters.keychainOuterDiameter, parameters.keychainHoleDiameter);
   const t = ro - rh;
   const profile = ringProfile((ro + rh) / 2, t, parameters.keychainRoundness, loopCornerSteps(parameters.quality));
   const out = normalizeVector(subtractVectors(keychainPole, center));

@@ -7,6 +7,7 @@
  * Everything but `buildLatticeStruts` is plain arithmetic on unit vectors.
  */
 import type { Manifold } from 'manifold-3d';
+import { builtCellFrequency } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
 import { solidFromMesh, sphereAt, strutBetween, unionAll, withSolids } from './solids';
@@ -294,8 +295,7 @@ export function chooseNetwork(parameters: NetworkKeys): SphereNetwork {
   if (parameters.seamPattern === 'football') {
     network = footballNetwork();
   } else {
-    const frequency = Math.min(8, Math.max(1, Math.round(parameters.cellFrequency)));
-    const t = geodesicSphere(frequency);
+    const t = geodesicSphere(builtCellFrequency(parameters.cellFrequency));
     network = parameters.pattern === 'hexagons' ? dualNetwork(t) : { vertices: t.vertices, edges: uniqueEdges(t.faces) };
   }
   return orientNetwork(network, parameters);

@@ -1,11 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
+import { standLabelWidthLimit, standSocketDepth } from '../web/model/built-values';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { exportPositions } from '../web/export/mesh-source';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry } from './materials';
-import { buildStand, buildStandBase, buildStandLabel, standLabelSpan, standLabelWidthLimit, standSocketDepth } from './stand';
+import { buildStand, buildStandBase, buildStandLabel, standLabelSpan } from './stand';
 
 let kernel: MeshKernel;
 beforeAll(async () => {

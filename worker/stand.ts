@@ -5,6 +5,7 @@
  * +Z, as the preview shows it; the export turns it back.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
+import { standLabelSize, standSocketDepth } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
 import { extrudeOutline, markingOutline, type OutlineSource } from './marking-outlines';
@@ -29,35 +30,6 @@ export const labelEmbedding = 0.32;
 
 /** The label's centre line, as a share of the base height. */
 export const labelCentreShare = 0.43;
-
-/** Largest label width, as a share of the base size. */
-export const labelWidthShare = 0.82;
-
-const octagonFaceShare = Math.tan(Math.PI / 8);
-
-/**
- * The widest label the base carries: 0.82 of the base size, and on an
- * octagon 0.82 of its front face, so that the label stays on that face.
- */
-export function standLabelWidthLimit(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
-  const n = parameters.standBaseSize;
-  return parameters.standBaseShape === 'octagon' ? labelWidthShare * n * octagonFaceShare : labelWidthShare * n;
-}
-
-/**
- * The socket depth the base can hold: no deeper than the base height less
- * 1.2 mm of floor (at least 1 mm) and than the ball's radius, so the
- * socket never cuts through the bottom.
- */
-export function standSocketDepth(
-  parameters: Pick<DesignParameters, 'standSocketDepth' | 'standHeight' | 'standBallDiameter'>,
-): number {
-  return Math.min(
-    parameters.standSocketDepth,
-    Math.max(1, parameters.standHeight - 1.2),
-    parameters.standBallDiameter / 2,
-  );
-}
 
 /**
  * How far the label reaches out of the base's front (`out`) and into it
@@ -90,7 +62,7 @@ export function standLabelRecord(parameters: LabelKeys): OutlineSource & Record<
     vectorData: parameters.standTextVectorData,
     logoName: '',
     font: parameters.standTextFont,
-    size: Math.min(parameters.standTextSize, standLabelWidthLimit(parameters)),
+    size: standLabelSize(parameters),
     height: parameters.standTextDepth,
     bandIndex: 0,
     position: 50,
