@@ -350,6 +350,7 @@ describe('svgToVectorData: content a browser never shows', () => {
     ['a rule whose selector list holds an invalid selector', '<style>rect, #, { display: none }</style><rect x="10" y="10" width="20" height="10"/>'],
     ['a use of a shape inside a group that is not displayed', '<g display="none"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
     ['a visible use of a shape inside a hidden group', '<g visibility="hidden"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
+    ['a drawing inside XHTML', '<foreignObject width="100" height="100"><div xmlns="http://www.w3.org/1999/xhtml"><svg xmlns="http://www.w3.org/2000/svg"><rect x="10" y="10" width="20" height="10"/></svg></div></foreignObject>'],
     ['the child a switch paints', '<switch><g requiredExtensions="x"><circle r="70"/></g><rect systemLanguage="fr, en-GB" x="10" y="10" width="20" height="10"/><circle r="90"/></switch>'],
   ])('keeps %s, which a browser paints', async (_, body) => {
     expect(await contoursOf(body)).toEqual(await markOnly());

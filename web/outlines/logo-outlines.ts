@@ -119,7 +119,10 @@ function hasAncestor(element: Element, name: string): boolean {
   return false;
 }
 
-/** Elements whose own `display` keeps neither what a `use` refers to inside them from being painted nor a style sheet from applying. */
+/**
+ * Elements whose own `display` keeps neither what a `use` refers to inside them from being painted
+ * nor a style sheet from applying.
+ */
 const ownDisplayIgnored = new Set(['defs', 'style']);
 
 /**
@@ -160,9 +163,9 @@ function referencedSubtrees(root: Element, byId: ReadonlyMap<string, Element>): 
  * Reads what a browser paints of every element, and removes what it leaves out of the picture
  * wherever it stands: elements of `display: none` and clip paths, masks, markers and patterns,
  * which the loader would otherwise draw as shapes, unless a `use` refers into them (its copy is
- * painted by its own display); paint servers; shapes with nothing to draw. Symbols outside `defs` move
- * into one, so that they are drawn only where a `use` refers to them. What stays of hidden content
- * is left out shape by shape when the contours are taken.
+ * painted by its own display); paint servers; shapes with nothing to draw. Symbols outside `defs`
+ * move into one, so that they are drawn only where a `use` refers to them. What stays of hidden
+ * content is left out shape by shape when the contours are taken.
  */
 export function removeInvisibleContent(document: XMLDocument): Map<Element, ElementPaint> {
   const root = document.documentElement;

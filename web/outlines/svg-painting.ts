@@ -423,6 +423,12 @@ export function readSvgPaint(document: XMLDocument, work: number): Map<Element, 
 
 /** Elements whose children a browser paints; `use` paints what it refers to, never its children. */
 const paintsChildren = new Set(['svg', 'g', 'a', 'switch', 'symbol', 'foreignObject']);
+/** HTML around an SVG (a page saved as XHTML, a `foreignObject`) shows its children but for these. */
+const htmlHidingChildren = new Set(['head', 'title', 'script', 'style', 'template', 'noscript']);
+const xhtmlNamespace = 'http://www.w3.org/1999/xhtml';
+
+const showsChildren = (node: Element) =>
+  node.namespaceURI === xhtmlNamespace ? !htmlHidingChildren.has(node.localName) : paintsChildren.has(node.localName);
 
 /** Elements a `switch` can choose. */
 const switchable = new Set([
@@ -494,7 +500,7 @@ export function shapeInstances(
       const target = byId.get(referenceOf(node).slice(1));
       if (target) visit(target, shown, visible);
     }
-    const childrenShown = shown && paintsChildren.has(node.localName);
+    const childrenShown = shown && showsChildren(node);
     const chosen = node.localName === 'switch' ? switchChoice(node) : undefined;
     for (const child of Array.from(node.children)) {
       if (name === 'defs' && child.nodeName !== 'style' && child.nodeName !== 'defs') continue;
