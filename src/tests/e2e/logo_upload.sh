@@ -2,7 +2,10 @@
 # Logo files through the markings panel's own file chooser in the real window, whose web engine
 # expands entities without a bound of its own: a small SVG of nested entities is refused with the
 # logo sentence while the page's timers keep running, and an SVG whose namespace and style are held
-# in plain entities, as drawing programs write them, is prepared and named in the panel.
+# in plain entities, as drawing programs write them, is prepared and named in the panel. Point
+# lists of one run of a megabyte of digits are answered while the timers run, and shapes the web
+# view does not paint (hidden layers and guides) are left out, while a visible child of a hidden
+# group is kept.
 # usage: logo_upload.sh <driver host>
 source "$(dirname "$0")/lib.sh"
 cat >"$E2E_ROOT/scenario.js" <<'JS'
@@ -66,6 +69,26 @@ const literal = '<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns_svg "http://www
 choose('literal.svg', literal);
 out.literal = text(await waitFor('prepared notice', () => shown('Prepared “literal.svg” as printable geometry.')));
 out.logoName = text(markings.querySelector('.logo-upload strong'));
+
+// Each answer differs from the one before, so that the notice shows the file just chosen.
+const open = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">';
+const noFilledPaths = 'This SVG has no filled paths. Convert strokes to outlines and try again.';
+const prepared = (name) => `Prepared “${name}” as printable geometry.`;
+const answer = async (name, content, notice) => {
+  choose(name, content);
+  await waitFor(`notice for ${name}`, () => shown(notice), 60);
+  const after = ticks;
+  await sleep(300);
+  return ticks > after ? notice : 'the page timer stopped';
+};
+const digits = '9'.repeat(1 << 20);
+out.digits = await answer('digits.svg', `${open}<polygon points="${digits}"/></svg>`, noFilledPaths);
+out.digitsBeside = await answer('beside.svg', `${open}<polyline points="0,0 ${digits}"/><rect width="40" height="20"/></svg>`, prepared('beside.svg'));
+const hiddenLayers = `${open}<style>.st0{display:none}</style><g class="st0"><rect width="40" height="20"/></g>` +
+  '<g style="display:none"><circle r="10"/></g><g visibility="hidden"><path d="M0 0H9V9Z"/></g></svg>';
+out.hiddenLayers = await answer('hidden.svg', hiddenLayers, noFilledPaths);
+const shownChild = `${open}<g visibility="hidden"><rect width="40" height="20"/><rect visibility="visible" width="9" height="9"/></g></svg>`;
+out.shownChild = await answer('shown.svg', shownChild, prepared('shown.svg'));
 clearInterval(timer);
 return out;
 JS
@@ -75,6 +98,10 @@ expect_field "$R" nested 'This SVG is too complex for a logo. Simplify it and tr
 expect_field "$R" tickedAfterRefusal true
 expect_field "$R" literal 'Prepared “literal.svg” as printable geometry.'
 expect_field "$R" logoName 'literal.svg'
+expect_field "$R" digits 'This SVG has no filled paths. Convert strokes to outlines and try again.'
+expect_field "$R" digitsBeside 'Prepared “beside.svg” as printable geometry.'
+expect_field "$R" hiddenLayers 'This SVG has no filled paths. Convert strokes to outlines and try again.'
+expect_field "$R" shownChild 'Prepared “shown.svg” as printable geometry.'
 (($(json_field "$R" nestedBytes) < 700)) || fail "the nested-entity file is not small"
 wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
