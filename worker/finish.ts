@@ -212,7 +212,8 @@ export function finishMesh(
     }
     lap('previewMesh');
 
-    const nonManifoldEdges = countOpenEdges(indices);
+    // The file as its reader welds it: the edges the weld pass counted in the mesh it returned.
+    const nonManifoldEdges = weld.edges.unpaired;
     const triangles = indices.length / 3;
     const watertight = nonManifoldEdges === 0;
     lap('openEdges');
@@ -236,7 +237,7 @@ export function finishMesh(
       dimensions: meshDimensions(positions),
       warnings: collectWarnings(wall, feature, watertight, triangles),
     };
-    if (watertight && !weld.clean) stats.warnings.push(warningTexts.touching);
+    if (!weld.clean) stats.warnings.push(warningTexts.touching);
     lap('figures');
 
     const result: GenerationResult = {

@@ -3,6 +3,7 @@
 // refused with one of the studio's sentences.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { writeStl } from '../web/export/stl';
+import { createCustomBand } from '../web/model/markings';
 import { normalizeParameters } from '../web/model/normalize';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
@@ -72,6 +73,29 @@ function recordOf({ template, changes }: EdgeCase): DesignParameters {
 const cases: EdgeCase[] = [
   { name: 'the default design', changes: {}, outcome: { closed: true } },
   { name: 'a plain solid ball at the smallest diameter', changes: { mode: 'solid', pattern: 'none', diameter: 20 }, outcome: { closed: true } },
+  // Surfaces that touch along an edge or closer than the 32-bit rounding: the file must still weld closed.
+  ...([0, 95] as const).map((seamCurvature) => ({
+    name: `the creative lattice with raised basketball seams 20 mm wide at curvature ${seamCurvature}`,
+    template: 'creative' as const,
+    changes: { seamPattern: 'basketball', seamOperation: 'raised', seamWidth: 20, seamCurvature } as const,
+    outcome: { closed: true } as const,
+  })),
+  {
+    name: 'a solid dotted ball with one grooved custom band 28.5 mm wide',
+    changes: { mode: 'solid', pattern: 'dots', seamPattern: 'custom', seamOperation: 'grooved', seamWidth: 28.5, customBands: [createCustomBand(0)] },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a solid ball with raised football seams 20 mm wide',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'raised', seamWidth: 20 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a lattice of triangles at frequency 6 on a 74 mm ball',
+    changes: { mode: 'lattice', pattern: 'triangles', cellFrequency: 6, diameter: 74 },
+    outcome: { closed: true },
+  },
+  { name: 'the rugby template with its bands 28.8 mm wide', template: 'rugby', changes: { seamWidth: 28.8 }, outcome: { closed: true } },
 ];
 
 describe('designs at the edges of the ranges, at draft', () => {

@@ -224,8 +224,10 @@ describe('generateDesign: the steps of each branch', () => {
   });
 
   it('measures the build from before the kernel is awaited', async () => {
+    // The record is made first, so that the wait starts as the build does, however busy the machine.
+    const parameters = ball({ mode: 'solid', pattern: 'none' });
     const slowKernel = new Promise<MeshKernel>((resolve) => setTimeout(() => resolve(kernel), 60));
-    const result = await generateDesign(ball({ mode: 'solid', pattern: 'none' }), { kernel: slowKernel });
+    const result = await generateDesign(parameters, { kernel: slowKernel });
     expect(result.stats.buildTimeMs).toBeGreaterThanOrEqual(55);
   });
 });
