@@ -89,6 +89,29 @@ TEST_F(Commands, ThePickedFileIsWritableWhereverItLiesButNotItsNeighbours) {
   EXPECT_FALSE(fs::exists(outside + "/other.stl"));
 }
 
+// A folder name in Latin-1, as older disks have them: the page gets the path as text with U+FFFD
+// for the byte, and that text leads to the folder as picked, not to a look-alike of it.
+TEST_F(Commands, APickedPathThatIsNotUtf8IsWrittenWhereItWasPicked) {
+  const std::string latin = home + "/caf\xE9", lookAlike = home + "/caf\uFFFD";
+  fs::create_directories(latin);
+  fs::create_directories(lookAlike);
+  picker->answer = latin + "/ball.stl";
+  const auto answer = save();
+  ASSERT_TRUE(answer.value.is_string());
+  EXPECT_EQ(answer.value.get<std::string>(), lookAlike + "/ball.stl");
+  EXPECT_TRUE(writeFile(answer.value, "whole file").ok);
+  EXPECT_EQ(readText(latin + "/ball.stl"), "whole file");
+  const auto opened = call("plugin:fs|open", json{{"path", answer.value}, {"options", {{"write", true}, {"truncate", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("in pieces"), {{"rid", std::to_string(opened.value.get<int>())}}).value, 9);
+  EXPECT_TRUE(call("plugin:resources|close", json{{"rid", opened.value}}).ok);
+  EXPECT_EQ(readText(latin + "/ball.stl"), "in pieces");
+  EXPECT_TRUE(fs::is_empty(lookAlike));
+  // Beside it, only what the home folder's patterns allow by their own text.
+  EXPECT_TRUE(writeFile(lookAlike + "/other.stl", "x").ok);
+  EXPECT_FALSE(fs::exists(latin + "/other.stl"));
+}
+
 TEST_F(Commands, CancellingAllowsNothing) {
   for (std::optional<std::string> answer : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
     picker->answer = answer;
