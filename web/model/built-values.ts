@@ -28,6 +28,29 @@ export function keychainRingRadii(outerDiameter: number, holeDiameter: number): 
   return { outer, hole: Math.max(1.25, Math.min(outer - 0.8, holeDiameter / 2)) };
 }
 
+/**
+ * The band a band marking is placed on, as an index into the design's
+ * `bandCount` bands in the order the pattern counts them: basketball and
+ * custom bands in network order, where an index past the end takes the
+ * last band; every other pattern's bands ranked, the index wrapping round.
+ * The stored index is taken to the nearest whole number, halves upward and
+ * never below 0 (0 when it is not a number). −1 when there are no bands.
+ */
+export function placedBandIndex(bandIndex: number, seamPattern: string, bandCount: number): number {
+  if (bandCount <= 0) return -1;
+  const k = Math.max(0, Number.isFinite(bandIndex) ? Math.floor(bandIndex + 0.5) : 0);
+  return bandsInNetworkOrder(seamPattern) ? Math.min(k, bandCount - 1) : k % bandCount;
+}
+
+/**
+ * Whether a pattern's bands count in network order (basketball: the two
+ * circles, then the curved seam; custom: one loop per band, in list order)
+ * rather than ranked by how well they face the viewer.
+ */
+export function bandsInNetworkOrder(seamPattern: string): boolean {
+  return seamPattern === 'basketball' || seamPattern === 'custom';
+}
+
 /** Floor the stand keeps below its socket, in millimetres. */
 export const socketFloor = 1.2;
 
