@@ -19,13 +19,25 @@ export function builtDensity(density: number): number {
   return Math.min(3, Math.max(1, density));
 }
 
+/** The least ring the keychain loop keeps either side of its hole, in millimetres. */
+export const keychainRingWall = 0.8;
+
 /**
  * Outer and hole radius of the keychain ring: the loop at least 6 mm across,
  * the hole at least 2.5 mm and leaving 0.8 mm of ring either side.
  */
 export function keychainRingRadii(outerDiameter: number, holeDiameter: number): { outer: number; hole: number } {
   const outer = Math.max(3, outerDiameter / 2);
-  return { outer, hole: Math.max(1.25, Math.min(outer - 0.8, holeDiameter / 2)) };
+  return { outer, hole: Math.max(1.25, Math.min(outer - keychainRingWall, holeDiameter / 2)) };
+}
+
+/**
+ * The farthest out a record places the keychain loop: 0.32 of the stored
+ * ring width, at least 0.2 mm. Stored records are held to it and the
+ * offset slider ends there.
+ */
+export function keychainOffsetMax(outerDiameter: number, holeDiameter: number): number {
+  return Math.max(0.2, 0.32 * ((outerDiameter - holeDiameter) / 2));
 }
 
 /**
