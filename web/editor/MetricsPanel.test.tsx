@@ -5,8 +5,7 @@ import { defaultParameters, type DesignParameters } from '../model/parameters';
 import { findTemplate } from '../model/templates';
 import type { GenerationStatus } from '../../worker/client';
 import type { GenerationResult, MeshStats } from '../../worker/protocol';
-import { stlFileSize } from '../export/stl';
-import { formatFileSize, MetricsPanel } from './MetricsPanel';
+import { estimateStlBytes, formatFileSize, MetricsPanel } from './MetricsPanel';
 
 let view: Rendered | undefined;
 afterEach(() => {
@@ -16,6 +15,14 @@ afterEach(() => {
 
 describe('STL size estimate', () => {
   it.each([
+    [0, 84],
+    [1, 134],
+    [1000, 50_084],
+  ])('%i triangles take %i bytes', (triangles, bytes) => {
+    expect(estimateStlBytes(triangles)).toBe(bytes);
+  });
+
+  it.each([
     [0, '0 KB'],
     [84, '1 KB'],
     [1024, '1 KB'],
@@ -23,7 +30,7 @@ describe('STL size estimate', () => {
     [1048575, '1024 KB'],
     [1048576, '1.0 MB'],
     [1048577, '1.0 MB'],
-    [stlFileSize(500_000), '23.8 MB'],
+    [estimateStlBytes(500_000), '23.8 MB'],
     [10 * 1048576 - 1, '10.0 MB'],
   ])('%i bytes read %s', (bytes, text) => {
     expect(formatFileSize(bytes)).toBe(text);

@@ -1,12 +1,15 @@
 // The right column of the editor: the design's size and the figures of the latest mesh.
 import { Gauge, Ruler } from 'lucide-react';
 import { formatNumber } from '../controls/formatNumber';
-import { stlFileSize } from '../export/stl';
+import { stlFileSize as estimateStlBytes } from '../export/stl';
 import type { DesignParameters } from '../model/parameters';
 import type { DesignTemplate } from '../model/templates';
 import type { GenerationStatus } from '../../worker/client';
 import { builtSocketDepth } from './StandPanel';
 import { storedText } from './stored-text';
+
+/** Size in bytes of the binary STL file of `triangles` triangles: the STL writer's own figure. */
+export { estimateStlBytes };
 
 const mebibyte = 1024 * 1024;
 
@@ -55,7 +58,7 @@ export function MetricsPanel({ parameters, status, currentTemplate }: MetricsPan
   }
   rows.push({ label: 'Volume', value: stats ? `${formatNumber(stats.volume, 0)} mm³` : noFigure });
   rows.push({ label: 'Surface area', value: stats ? `${formatNumber(stats.surfaceArea, 0)} mm²` : noFigure });
-  rows.push({ label: 'STL estimate', value: stats ? formatFileSize(stlFileSize(stats.triangles)) : noFigure });
+  rows.push({ label: 'STL estimate', value: stats ? formatFileSize(estimateStlBytes(stats.triangles)) : noFigure });
 
   return (
     <aside className="metrics-panel">

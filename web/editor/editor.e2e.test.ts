@@ -3,8 +3,7 @@ import { mkdir, stat } from 'node:fs/promises';
 import { resolve } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { openStudio, type StudioSession } from '../testing/browser';
-import { stlFileSize } from '../export/stl';
-import { formatFileSize } from './MetricsPanel';
+import { estimateStlBytes, formatFileSize } from './MetricsPanel';
 
 // The editor on the built page with the real generation worker, in headless Chromium.
 
@@ -246,7 +245,7 @@ describe('editor', () => {
     const file = await download.path();
     const bytes = (await stat(file)).size;
     expect((bytes - 84) % 50).toBe(0);
-    expect(bytes).toBe(stlFileSize((bytes - 84) / 50));
+    expect(bytes).toBe(estimateStlBytes((bytes - 84) / 50));
     expect(await metric(page, 'STL estimate')).toBe(formatFileSize(bytes));
     await page.locator('.toast', { hasText: 'STL exported successfully.' }).waitFor();
   });
