@@ -5,7 +5,14 @@ import { tidyNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl } from '../controls/SegmentedControl';
-import type { DesignParameters, MarkingOperation, OutlineFont, ParameterKey, StandBaseShape } from '../model/parameters';
+import {
+  maxStandTextLength,
+  type DesignParameters,
+  type MarkingOperation,
+  type OutlineFont,
+  type ParameterKey,
+  type StandBaseShape,
+} from '../model/parameters';
 import { socketFloor, standLabelSize, standLabelWidthLimit, standSocketDepth } from '../model/built-values';
 import { sizeLabel } from '../model/size-labels';
 import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';
@@ -137,7 +144,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           <input
             type="text"
             value={standText}
-            maxLength={24}
+            maxLength={maxStandTextLength}
             placeholder="BRIVEL"
             onChange={(event) => {
               onUpdate('standText', event.currentTarget.value);

@@ -9,6 +9,7 @@ import { readStoredCustomBands, readStoredMarking, readStoredMarkings, type Mark
 import {
   defaultMarkingText,
   defaultParameters,
+  maxStandTextLength,
   parameterKeys,
   type DesignParameters,
 } from './parameters';
@@ -126,7 +127,7 @@ export function normalizeParameters(stored: unknown): DesignParameters {
   merged.rugbyAspectRatio = clampOr(read('rugbyAspectRatio'), 1.2, 1.8, 1.52);
   merged.standBaseShape = standBaseShape === 'square' || standBaseShape === 'octagon' ? standBaseShape : 'circle';
   merged.standClearance = clampOr(read('standClearance'), 0, 3, 0.6);
-  merged.standText = text(read('standText'))?.slice(0, 24) ?? defaultMarkingText;
+  merged.standText = text(read('standText'))?.slice(0, maxStandTextLength) ?? defaultMarkingText;
   merged.standTextVectorData = text(read('standTextVectorData')) ?? '';
   merged.standTextFont = standTextFont === 'rounded' || standTextFont === 'technical' ? standTextFont : 'modern';
   merged.standTextOperation = read('standTextOperation') === 'raised' ? 'raised' : 'engraved';
