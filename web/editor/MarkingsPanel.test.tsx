@@ -123,8 +123,9 @@ describe('row titles and subtitles', () => {
     expect(markingSubtitle(marking('m', fields), { seamPattern, customBands })).toBe(text);
   });
 
-  // Every index the band picker can set, and stored ones that are fractional, negative or past the
-  // last band, on every pattern whose labels name all the bands the worker ranks.
+  // Indices the band picker sets, and stored ones that are fractional, negative or past the last
+  // band. Rugby, volleyball and football rank more seam paths than they have labels (3, 48 and 90
+  // against 1, 6 and 6), so on those only indices within the labels name a band.
   it.each<[SeamPattern, number, number]>([
     ['tennis', 0, 0],
     ['tennis', 4, 0],
