@@ -28,7 +28,7 @@ export const separatedPiecesMessage =
  * scraps and slivers (0.002 to 0.1 mm³ each, together at most 0.08 % of
  * the ball) or pieces a printer would leave loose, from 0.9 % up.
  */
-const looseShareLimit = 0.0025;
+export const looseShareLimit = 0.0025;
 
 /** Optional stage clock for measuring finishing; each stage reports its milliseconds. */
 export type FinishStageTimer = (stage: FinishStage, milliseconds: number) => void;

@@ -698,13 +698,35 @@ export function applyBandMarking(
   });
 }
 
+/**
+ * What the pipeline learns of the markings it places and asks of them on
+ * a second pass: the run identifiers each marking's pieces were tagged
+ * with, so that a piece that comes loose later can be named, and the ids
+ * of markings to leave out.
+ */
+export interface MarkingLedger {
+  owners: Map<number, MarkingToBuild>;
+  skip: ReadonlySet<string>;
+}
+
+function taggedIds(registry: MaterialRegistry): Set<number> {
+  return new Set([...registry.detail, ...registry.marking]);
+}
+
 function applyEach(
   solid: Manifold,
   markings: readonly MarkingToBuild[],
+  registry: MaterialRegistry,
+  ledger: MarkingLedger | undefined,
   place: (current: Manifold, marking: MarkingToBuild) => Manifold,
 ): Manifold {
   let current = solid;
-  for (const marking of markings) current = place(current, marking);
+  for (const marking of markings) {
+    if (ledger?.skip.has(String(marking.id))) continue;
+    const before = ledger ? taggedIds(registry) : null;
+    current = place(current, marking);
+    if (ledger && before) for (const id of taggedIds(registry)) if (!before.has(id)) ledger.owners.set(id, marking);
+  }
   return current;
 }
 
@@ -716,9 +738,10 @@ export function applyMarkingsWithoutSeams(
   radius: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  ledger?: MarkingLedger,
 ): Manifold {
   const deep = parameters.mode === 'perforated' || parameters.pattern !== 'none';
-  return applyEach(solid, markingList(parameters), (current, marking) =>
+  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
     applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep, lost),
   );
 }
@@ -731,8 +754,9 @@ export function applyLatticeMarkings(
   radius: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  ledger?: MarkingLedger,
 ): Manifold {
-  return applyEach(solid, markingList(parameters), (current, marking) =>
+  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
     applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true, lost),
   );
 }
@@ -749,9 +773,10 @@ export function applyMarkingsWithSeams(
   surfaceRadius: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  ledger?: MarkingLedger,
 ): Manifold {
   const deep = parameters.mode === 'lattice' || parameters.mode === 'perforated' || parameters.pattern !== 'none';
-  return applyEach(solid, markingList(parameters), (current, marking) =>
+  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
     marking.placement === 'surface'
       ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep, lost)
       : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry, lost),
