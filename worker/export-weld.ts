@@ -286,10 +286,16 @@ function joinAndDrop(
 type WeldedMesh = { positions: Float32Array; indices: Uint32Array; keptTriangles: Uint32Array };
 
 /**
+ * Mean thickness (enclosed volume over area, mm) below which a shell holds
+ * nothing a printer can make: a flap or a void that touched the rest of the
+ * surface before it was moved apart from it.
+ */
+const emptyShellThickness = 0.01;
+
+/**
  * The closed mesh without the shells (parts joined by edges) that are
- * thinner on average than the step by which touching copies are moved
- * apart: a flap or a void of that thickness holds nothing. Null when
- * nothing would be left.
+ * thinner on average than `emptyShellThickness`. Null when nothing would
+ * be left.
  */
 function withoutEmptyShells(mesh: WeldedMesh): WeldedMesh | null {
   const { positions: p, indices } = mesh;
@@ -327,7 +333,7 @@ function withoutEmptyShells(mesh: WeldedMesh): WeldedMesh | null {
   const keep: number[] = [];
   for (let t = 0; t < triangleCount; t++) {
     const shell = find(t);
-    if (Math.abs(volume[shell]) > separationLimit * area[shell]) keep.push(t);
+    if (Math.abs(volume[shell]) > emptyShellThickness * area[shell]) keep.push(t);
   }
   if (keep.length === triangleCount) return mesh;
   if (keep.length === 0) return null;

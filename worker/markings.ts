@@ -9,6 +9,7 @@
  * arithmetic; only the `apply…` steps and `wrapOntoSphere` touch the kernel.
  */
 import type { Manifold, Vec2 } from 'manifold-3d';
+import { bandsInNetworkOrder, placedBandIndex } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import { preferredViewDirection } from '../web/viewport/view-direction';
 import { closedLoops, densifyArcs, splitIntoPaths } from './bands';
@@ -480,12 +481,10 @@ export function pickBandPath(
 ): BandPath | null {
   const candidates = bandCandidates(paths);
   if (candidates.length === 0) return null;
-  const inNetworkOrder = seamPattern === 'basketball' || seamPattern === 'custom';
-  if (!inNetworkOrder) {
+  if (!bandsInNetworkOrder(seamPattern)) {
     candidates.sort((a, b) => b.score - a.score || a.pathIndex - b.pathIndex);
   }
-  const k = Math.max(0, Number.isFinite(bandIndex) ? Math.floor(bandIndex + 0.5) : 0);
-  const chosen = inNetworkOrder ? candidates[Math.min(k, candidates.length - 1)] : candidates[k % candidates.length];
+  const chosen = candidates[placedBandIndex(bandIndex, seamPattern, candidates.length)];
   const path = paths[chosen.pathIndex];
   let points = path.points.map((point): Vec3 => [point[0], point[1], point[2]]);
   let pointIndex = chosen.pointIndex;
