@@ -265,4 +265,22 @@ describe('a ball far larger than the base', () => {
     expect(new Set(result.triangleMaterials)).toEqual(new Set([0, 2]));
     expect(result.stats.components).toBe(1);
   });
+
+  // A square 40 across and 20 high under a 60 mm ball, socket 8 deep: it opens 20.4 wide, past the
+  // sides but inside the corners, and dips to 19.64 at the middle of the front.
+  it.each([
+    ['builds it round a small label: corners full height, label whole', 'ACE', 10, true],
+    ['refuses it when the dip reaches into a label as tall as the base', 'A', 32.8, false],
+  ] as const)('%s', (_, standText, standTextSize, builds) => {
+    const parameters = stand({ standBaseShape: 'square', standBaseSize: 40, standHeight: 20, standBallDiameter: 60, standClearance: 0, standSocketDepth: 8, standText, standTextSize, standTextOperation: 'raised' });
+    const registry = new MaterialRegistry();
+    if (!builds) {
+      expect(() => buildStand(kernel, parameters, registry)).toThrow(new Error(socketTooWideMessage));
+      return;
+    }
+    const result = finishMesh(buildStand(kernel, parameters, registry), parameters, registry, 0, 'y');
+    expect(result.stats.dimensions[1]).toBeCloseTo(20, 4);
+    expect(result.stats.components).toBe(1);
+    expect(new Set(result.triangleMaterials)).toEqual(new Set([0, 2]));
+  });
 });

@@ -29,7 +29,7 @@ type StandKeys = LabelKeys &
 export const socketTooWideMessage =
   'The socket takes the whole top of the base. Try a larger base, a smaller ball or a shallower socket.';
 
-/** Least width of the top face left between the socket's rim and the base's side, in mm. */
+/** Least width of the top face left between the socket's rim and the base's corners, in mm. */
 export const leastSocketRim = 1;
 
 /**
@@ -45,16 +45,33 @@ export function socketOpeningRadius(
   return Math.sqrt(Math.max(0, depth * (2 * rs - depth)));
 }
 
+/** Distance of the top face's farthest corner from the axis: the circle's radius, a square's half diagonal, an octagon's circumradius. */
+function topCornerRadius(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
+  const n = parameters.standBaseSize;
+  if (parameters.standBaseShape === 'square') return n / Math.SQRT2;
+  if (parameters.standBaseShape === 'octagon') return n / (2 * Math.cos(Math.PI / 8));
+  return n / 2;
+}
+
 /**
- * Whether the base keeps a rim of its top face round the socket. A socket
- * wider than the top (a ball far larger than the base) would cut the
- * whole top away and with it the base's height and the label on its
- * front; such a stand is refused with a sentence that names what to
- * change. The top face's narrowest half-width is n/2 on every shape (the
- * flats of an octagon, the sides of a square).
+ * Whether the socket leaves the stand its height and its label. A socket
+ * wider than the top (a ball far larger than the base) cuts the whole top
+ * away, and the stand comes out lower than asked; one that opens past the
+ * front face dips lowest at the face's middle, and there it must stay
+ * above the label's top (`labelTop`, in the Z-up build, when there is a
+ * label), or it cuts the label away or leaves a raised one floating. Such
+ * stands are refused with a sentence that names what to change; a square
+ * or octagon whose corners still stand full height round a wide socket,
+ * above the label, is built.
  */
-export function socketLeavesRim(parameters: StandKeys): boolean {
-  return socketOpeningRadius(parameters) <= parameters.standBaseSize / 2 - leastSocketRim;
+export function socketLeavesStand(parameters: StandKeys, labelTop: number | null): boolean {
+  if (socketOpeningRadius(parameters) > topCornerRadius(parameters) - leastSocketRim) return false;
+  if (labelTop === null) return true;
+  const rs = parameters.standBallDiameter / 2 + parameters.standClearance;
+  const r0 = parameters.standBaseSize / 2;
+  if (rs <= r0) return true;
+  const dip = parameters.standHeight + rs - standSocketDepth(parameters) - Math.sqrt(rs * rs - r0 * r0);
+  return dip >= labelTop;
 }
 
 /** How far a label reaches into the base it stands on or is cut into. */
@@ -182,11 +199,13 @@ const turnToPreview: Mat4 = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1];
 
 /**
  * The finished stand, Y up with its label facing +Z; a new solid owned by
- * the caller. A socket that leaves no rim of the top face is refused.
+ * the caller. A socket that takes the stand's height or its label is refused.
  */
 export function buildStand(kernel: MeshKernel, parameters: StandKeys, registry: MaterialRegistry): Manifold {
-  if (!socketLeavesRim(parameters)) throw new Error(socketTooWideMessage);
   return withSolids((scope) => {
+    const built = buildStandLabel(kernel, parameters);
+    const label = built && scope.track(built);
+    if (!socketLeavesStand(parameters, label ? label.boundingBox().max[2] : null)) throw new Error(socketTooWideMessage);
     const h = parameters.standHeight;
     const base = scope.track(tagMaterial(buildStandBase(kernel, parameters), registry, 'body'));
     // The socket is not tagged: its faces take the body colour.
@@ -196,9 +215,8 @@ export function buildStand(kernel: MeshKernel, parameters: StandKeys, registry: 
       solid.translate([0, 0, h + rs - depth]),
     );
     let stand = scope.track(subtractSolid(scope.keep(base), socket));
-    const label = buildStandLabel(kernel, parameters);
     if (label) {
-      const tagged = scope.track(tagMaterial(label, registry, 'marking'));
+      const tagged = scope.track(tagMaterial(scope.keep(label), registry, 'marking'));
       stand = scope.track(parameters.standTextOperation === 'raised' ? stand.add(tagged) : stand.subtract(tagged));
     }
     return stand.transform(turnToPreview);
