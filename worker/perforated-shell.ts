@@ -145,6 +145,11 @@ interface RimSet {
   enclosedIn: number[];
 }
 
+/** The angle from a cutter's axis within which the corners of the facets it may reach lie: its widest opening and two facet widths. */
+function cornerReach(holes: RadialHoles, around: number): number {
+  return Math.atan2(Math.max(holes.innerRadius, holes.outerRadius), holes.from) + (4 * Math.PI) / around;
+}
+
 /** The holes, each cutter's placement, and the side planes they share. */
 interface Piercing {
   holes: RadialHoles;
@@ -170,9 +175,7 @@ function sphereCut(kernel: MeshKernel, { holes, frames, sides }: Piercing, radiu
   const points = Array.from(sphere.corners);
   const holeCount = holes.directions.length;
 
-  const facetAngle = (2 * Math.PI) / sphere.around;
-  const opening = Math.atan2(Math.max(holes.innerRadius, holes.outerRadius), holes.from);
-  const reach = Math.cos(opening + 2 * facetAngle) * radius;
+  const reach = Math.cos(cornerReach(holes, sphere.around)) * radius;
   const holesOfCorner: number[][] = [];
   for (let v = 0; v < cornerCount; v++) {
     const near: number[] = [];
@@ -354,29 +357,32 @@ function addRim(set: RimSet, found: RimPoint[], hole: number): void {
 
 /** The part of every facet outside the cutters, as triangles. */
 function keptFacets(cut: SphereCut, rimSet: RimSet): number[] {
+  const triangles: number[] = [];
+  for (let f = 0; f < cut.facets.length / 3; f++) keptFacet(cut, rimSet, f, triangles);
+  return triangles;
+}
+
+/** The part of the facet outside the cutters, as triangles added to the list. */
+function keptFacet(cut: SphereCut, rimSet: RimSet, f: number, triangles: number[]): void {
   const { facets, kept } = cut;
   const { crossings, enclosedIn, rims } = rimSet;
-  const triangles: number[] = [];
-  for (let f = 0; f < facets.length / 3; f++) {
-    const corner = [facets[3 * f], facets[3 * f + 1], facets[3 * f + 2]];
-    const edgeKeys = [0, 1, 2].map((j) => edgeKey(cut, corner[j], corner[(j + 1) % 3]));
-    const cutEdge = edgeKeys.some((key) => crossings.has(key));
-    const enclosed = cut.holesOfFacet[f].filter((h) => enclosedIn[h] === f);
-    if (!cutEdge && enclosed.length === 0) {
-      const inside = corner.filter((v) => !kept[v]).length;
-      if (inside === 0) triangles.push(...corner);
-      else if (inside !== 3) fail();
-      continue;
-    }
-    const loops = facetLoops(cut, rimSet, f, corner, edgeKeys);
-    if (loops.length === 0 && !corner.every((v) => kept[v])) {
-      if (enclosed.length > 0) fail();
-      continue;
-    }
-    if (loops.length === 0) loops.push(corner);
-    triangulateFacet(cut.points, corner, loops, enclosed.map((h) => [...rims[h].ids].reverse()), triangles);
+  const corner = [facets[3 * f], facets[3 * f + 1], facets[3 * f + 2]];
+  const edgeKeys = [0, 1, 2].map((j) => edgeKey(cut, corner[j], corner[(j + 1) % 3]));
+  const cutEdge = edgeKeys.some((key) => crossings.has(key));
+  const enclosed = cut.holesOfFacet[f].filter((h) => enclosedIn[h] === f);
+  if (!cutEdge && enclosed.length === 0) {
+    const inside = corner.filter((v) => !kept[v]).length;
+    if (inside === 0) triangles.push(...corner);
+    else if (inside !== 3) fail();
+    return;
   }
-  return triangles;
+  const loops = facetLoops(cut, rimSet, f, corner, edgeKeys);
+  if (loops.length === 0 && !corner.every((v) => kept[v])) {
+    if (enclosed.length > 0) fail();
+    return;
+  }
+  if (loops.length === 0) loops.push(corner);
+  triangulateFacet(cut.points, corner, loops, enclosed.map((h) => [...rims[h].ids].reverse()), triangles);
 }
 
 /**
