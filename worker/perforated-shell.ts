@@ -21,7 +21,7 @@
 import type { Manifold, Mat4 } from 'manifold-3d';
 import { sphereFacets, type FacetPlane } from './facets';
 import type { MeshKernel } from './kernel';
-import { placeAlong } from './solids';
+import { placeAlong, solidFromMesh } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** Radial holes through a shell, as the cutters place them. */
@@ -670,17 +670,12 @@ export function buildPiercedShell(
     triangles[i] = renumber[id];
   }
   const vertProperties = positions.subarray(0, 3 * used);
-  let shell: Manifold;
+  // A mesh the kernel refuses is left to the subtraction, like one of another genus.
   try {
-    shell = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties, triVerts: triangles }));
+    return solidFromMesh(kernel, { vertProperties, triVerts: triangles }, (shell) => shell.genus() === holeCount - 1 && shell.volume() > 0);
   } catch {
     return null;
   }
-  if (shell.status() !== 'NoError' || shell.genus() !== holeCount - 1 || !(shell.volume() > 0)) {
-    shell.delete();
-    return null;
-  }
-  return shell;
 }
 
 /**
