@@ -290,6 +290,10 @@ describe('svgToVectorData: long runs of digits', () => {
     ['a polygon referred to by uses', `<defs><polygon id="p" points="${digits(megabyte)}"/></defs><use xlink:href="#p"/><use xlink:href="#p"/>`],
     ['path data of a megabyte of digits', `<path d="M0 0L${digits(megabyte)}"/>`],
     ['a transform of a megabyte of digits', `<g transform="translate(${digits(megabyte)})"><polygon points="${digits(1000)}"/></g>`],
+    [
+      'a fill, a class and a style of half a megabyte of digits each',
+      `<polygon fill="hsl(${digits(megabyte / 2)}x)" class="${digits(megabyte / 2)}" style="fill-rule:${digits(megabyte / 2)};display:${digits(megabyte / 2)}" points="${digits(9)}"/>`,
+    ],
   ])('%s: draws the rest of the file', async (_, body) => {
     expect(await contoursOf(body + mark)).toEqual(await contoursOf(mark));
   });
