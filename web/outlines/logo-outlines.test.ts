@@ -219,6 +219,11 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
         '<use xlink:href="#g"/>'.repeat(9),
     ],
     ['curves beyond the point limit', () => `<path d="M0 0${'Q1 1 2 2'.repeat(svgLimits.points / 10)}"/>`],
+    [
+      // 2,000 elements tested against 1,001 selectors that hide them.
+      'style rules that hide beyond the selector work',
+      () => `<style>${Array.from({ length: 1001 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(1999)}`,
+    ],
   ])('refuses %s without building any shape', async (_, body) => {
     const toShapes = vi.spyOn(ShapePath.prototype, 'toShapes');
     await expect(svgToVectorData(svg(body()))).rejects.toThrow(svgTooComplexMessage);
