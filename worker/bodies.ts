@@ -9,13 +9,14 @@
  * returns a new solid owned by the caller.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
+import { builtCellFrequency, builtDensity } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import { buildBandNetwork, raisedSeamReach, type SeamKeys } from './bands';
 import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { buildPiercedShell, type RadialHoles } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
-import { chain, placeAlong, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, keepParts, largestPart, placeAlong, solidFromMesh, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
   chooseNetwork,
   geodesicSphere,
@@ -88,7 +89,7 @@ export function buildNetworkShell(kernel: MeshKernel, parameters: NetworkShellKe
  * a build would never finish.
  */
 export function featureCentres(parameters: Pick<DesignParameters, 'mode' | 'density'>): Vec3[] {
-  const density = clamp(parameters.density, 1, 3);
+  const density = builtDensity(parameters.density);
   const frequency = parameters.mode === 'perforated' ? 2 ** density : density + 1;
   return geodesicSphere(frequency).vertices;
 }
@@ -252,7 +253,7 @@ function separateFrusta(
       t += 6;
     }
   });
-  const row = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
+  const row = solidFromMesh(kernel, { vertProperties: positions, triVerts: triangles, faceID: faces });
   return chain(row, (s) =>
     s.warpBatch((v, count) => {
       for (let i = 0; i < 3 * count; i += 3) {
@@ -271,7 +272,7 @@ function separateFrusta(
 
 /** Cells of the geodesic sphere: hexagons (with 12 pentagons) or triangles. */
 export function patternCells(parameters: Pick<DesignParameters, 'cellFrequency' | 'pattern'>): SurfaceCell[] {
-  const t = geodesicSphere(clamp(Math.round(parameters.cellFrequency), 1, 8));
+  const t = geodesicSphere(builtCellFrequency(parameters.cellFrequency));
   return parameters.pattern === 'hexagons' ? hexagonCells(t) : triangleCells(t);
 }
 
@@ -559,17 +560,11 @@ function leastVertexRadius(solid: Manifold): number {
  * other part, cavities included, is kept. The solid is taken over.
  */
 export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, clearOf: number): Manifold {
-  return withSolids((scope) => {
-    scope.track(solid);
-    const parts = scope.trackAll(solid.decompose());
-    if (parts.length < 2) return scope.keep(solid);
-    const volumes = parts.map((part) => part.volume());
-    let largest = 0;
-    for (let i = 1; i < parts.length; i++) if (volumes[i] > volumes[largest]) largest = i;
-    const loose = parts.map((part, i) => i !== largest && volumes[i] > 0 && leastVertexRadius(part) > clearOf);
-    if (!loose.includes(true)) return scope.keep(solid);
-    // A cavity is an inside-out part that composing would lose: the solid is cut down to its other parts instead.
-    const kept = scope.track(kernel.Manifold.compose(parts.filter((_, i) => volumes[i] > 0 && !loose[i])));
-    return solid.intersect(kept);
-  });
+  return keepParts(solid, (parts, volumes) => {
+    const largest = largestPart(volumes);
+    if (largest === null) return null;
+    const kept = parts.map((_, i) => i).filter((i) => volumes[i] > 0);
+    const loose = kept.filter((i) => i !== largest && leastVertexRadius(parts[i]) > clearOf);
+    return loose.length === 0 ? null : kept.filter((i) => !loose.includes(i));
+  }, { cut: kernel }).solid;
 }

@@ -20,7 +20,7 @@
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
-import { placeAlong } from './solids';
+import { consume, placeAlong, solidFromMesh } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** Radial holes through a shell, as the cutters place them. */
@@ -122,12 +122,7 @@ function piercedSphere(
   const n = holes.segments;
   const holeCount = holes.directions.length;
   const sphere = kernel.Manifold.sphere(radius, sphereSegmentCount);
-  let mesh;
-  try {
-    mesh = sphere.getMesh();
-  } finally {
-    sphere.delete();
-  }
+  const mesh = consume(sphere, () => sphere.getMesh());
   const cornerCount = mesh.numVert;
   const facets = mesh.triVerts;
   const facetCount = facets.length / 3;
@@ -603,17 +598,7 @@ export function buildPiercedShell(
     triangles[i] = renumber[id];
   }
   const vertProperties = positions.subarray(0, 3 * used);
-  let shell: Manifold;
-  try {
-    shell = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties, triVerts: triangles }));
-  } catch {
-    return null;
-  }
-  if (shell.status() !== 'NoError' || shell.genus() !== holeCount - 1 || !(shell.volume() > 0)) {
-    shell.delete();
-    return null;
-  }
-  return shell;
+  return solidFromMesh(kernel, { vertProperties, triVerts: triangles }, (shell) => shell.genus() === holeCount - 1 && shell.volume() > 0);
 }
 
 /**

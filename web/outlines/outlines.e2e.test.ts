@@ -276,8 +276,13 @@ describe('hostile SVG files while the page keeps running', () => {
           (data) => data,
           (error: Error) => error.message,
         );
+        // The page is free again once its timer ticks after the answer (a page held fast never does,
+        // and the test then ends at its deadline).
         const before = ticks;
-        await new Promise((resolve) => setTimeout(resolve, 60));
+        await new Promise<void>((resolve) => {
+          const check = () => (ticks > before ? resolve() : setTimeout(check, 5));
+          check();
+        });
         return { answer, ticked: ticks > before };
       } finally {
         clearInterval(timer);

@@ -1,0 +1,152 @@
+// Designs at the edges of the sliders' ranges, built at draft as a user would reach them: each one
+// either comes back as one closed part at the size asked, whose STL a reader welds closed, or is
+// refused with one of the studio's sentences.
+import { beforeAll, describe, expect, it } from 'vitest';
+import { writeStl } from '../web/export/stl';
+import { createCustomBand, createMarking } from '../web/model/markings';
+import { normalizeParameters } from '../web/model/normalize';
+import { defaultParameters, type DesignParameters } from '../web/model/parameters';
+import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
+import { separatedPiecesMessage, warningTexts } from './finish';
+import { lostMarkingWarning } from './markings';
+import { loadMeshKernel, type MeshKernel } from './kernel';
+import { generateDesign, lostLoopWarning } from './pipeline';
+import { socketTooWideMessage } from './stand';
+import type { GenerationResult } from './protocol';
+import { readStlCorners, weldCheck } from './testing/weld-check';
+
+let kernel: MeshKernel;
+beforeAll(async () => {
+  kernel = await loadMeshKernel();
+});
+
+/**
+ * What a record must give: a closed ball of its asked size (with this warning among its figures,
+ * when one is named), or this refusal.
+ */
+type Outcome = { closed: true; warns?: string } | { refused: string };
+
+interface EdgeCase {
+  name: string;
+  /** The template the record starts from; the plain default record when absent. */
+  template?: TemplateId;
+  changes: Partial<DesignParameters>;
+  outcome: Outcome;
+}
+
+/**
+ * The ball's size as its reader measures it: twice the farthest corner from
+ * the box's centre, so that a ball scaled up under grooves that cover the
+ * box's axis points shows as too large.
+ */
+function outerDiameter(positions: ArrayLike<number>): number {
+  const min = [Infinity, Infinity, Infinity];
+  const max = [-Infinity, -Infinity, -Infinity];
+  for (let i = 0; i < positions.length; i++) {
+    min[i % 3] = Math.min(min[i % 3], positions[i]);
+    max[i % 3] = Math.max(max[i % 3], positions[i]);
+  }
+  const c = [0, 1, 2].map((k) => (min[k] + max[k]) / 2);
+  let far = 0;
+  for (let i = 0; i < positions.length; i += 3) {
+    far = Math.max(far, Math.hypot(positions[i] - c[0], positions[i + 1] - c[1], positions[i + 2] - c[2]));
+  }
+  return 2 * far;
+}
+
+function expectClosedAtSize(parameters: DesignParameters, result: GenerationResult): void {
+  const corners = readStlCorners(writeStl(result));
+  expect(weldCheck(corners.positions, corners.indices)).toMatchObject({
+    degenerateTriangles: 0,
+    openEdges: 0,
+    pinchedEdges: 0,
+    misorientedEdges: 0,
+  });
+  expect(result.stats).toMatchObject({ watertight: true, components: 1 });
+  expect(result.stats.warnings).not.toContain(warningTexts.touching);
+  if (parameters.designKind === 'ball' && !parameters.keychainEnabled) {
+    // A rugby ball's long axis is its asked size, as a round ball's diameter is.
+    expect(outerDiameter(result.positions)).toBeCloseTo(parameters.diameter, 0);
+  }
+}
+
+function recordOf({ template, changes }: EdgeCase): DesignParameters {
+  const start = template ? applyTemplate(findTemplate(template), defaultParameters.ballColor) : defaultParameters;
+  return normalizeParameters({ ...start, ...changes, quality: 'draft' });
+}
+
+const cases: EdgeCase[] = [
+  { name: 'the default design', changes: {}, outcome: { closed: true } },
+  { name: 'a plain solid ball at the smallest diameter', changes: { mode: 'solid', pattern: 'none', diameter: 20 }, outcome: { closed: true } },
+  // Surfaces that touch along an edge or closer than the 32-bit rounding: the file must still weld closed.
+  ...([0, 95] as const).map((seamCurvature) => ({
+    name: `the creative lattice with raised basketball seams 20 mm wide at curvature ${seamCurvature}`,
+    template: 'creative' as const,
+    changes: { seamPattern: 'basketball', seamOperation: 'raised', seamWidth: 20, seamCurvature } as const,
+    outcome: { closed: true } as const,
+  })),
+  {
+    name: 'a solid dotted ball with one grooved custom band 28.5 mm wide',
+    changes: { mode: 'solid', pattern: 'dots', seamPattern: 'custom', seamOperation: 'grooved', seamWidth: 28.5, customBands: [createCustomBand(0)] },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a solid ball with raised football seams 20 mm wide',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'raised', seamWidth: 20 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a lattice of triangles at frequency 6 on a 74 mm ball',
+    changes: { mode: 'lattice', pattern: 'triangles', cellFrequency: 6, diameter: 74 },
+    outcome: { closed: true },
+  },
+  { name: 'the rugby template with its bands 28.8 mm wide', template: 'rugby', changes: { seamWidth: 28.8 }, outcome: { closed: true } },
+  // Sized by the outer surface: grooves over the box's axis points do not scale the ball up.
+  {
+    name: 'a solid ball with football grooves 30 mm wide',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'grooved', seamWidth: 30, diameter: 100 },
+    outcome: { closed: true },
+  },
+  // Grooves that cut the whole outer surface into islands leave a core that cannot be the ball.
+  {
+    name: 'a 34 mm solid ball with rounded volleyball grooves 10.9 mm wide and 3.8 mm deep',
+    changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 10.9, seamDepth: 3.8 },
+    outcome: { refused: separatedPiecesMessage },
+  },
+  // Loose loops and markings are named, not refused as pieces of the body.
+  {
+    name: 'a keychain loop over the large pole hole of a densely perforated baseball',
+    template: 'baseball',
+    changes: { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 10, diameter: 73, keychainEnabled: true },
+    outcome: { closed: true, warns: lostLoopWarning },
+  },
+  {
+    name: 'a raised band marking partly over the holes of the football shell',
+    template: 'football',
+    changes: { markings: [{ ...createMarking('text'), id: 'm0', text: 'AB0', size: 14, placement: 'band', bandIndex: 0, operation: 'raised' }] },
+    outcome: { closed: true, warns: lostMarkingWarning({ type: 'text', text: 'AB0', logoName: '', id: 'm0' }) },
+  },
+  // A ball far larger than its stand's base: the socket would take the whole top and the label.
+  ...(['circle', 'octagon'] as const).flatMap((standBaseShape) =>
+    (['raised', 'engraved'] as const).map((standTextOperation) => ({
+      name: `a ${standBaseShape} stand 30 mm across with its label ${standTextOperation}, under a 200 mm ball`,
+      template: 'stand' as const,
+      changes: { standBaseShape, standTextOperation, standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40, standText: 'ACE' },
+      outcome: { refused: socketTooWideMessage } as const,
+    })),
+  ),
+];
+
+describe('designs at the edges of the ranges, at draft', () => {
+  it.each(cases.map((c) => [c.name, c] as const))('%s', async (_, edge) => {
+    const parameters = recordOf(edge);
+    const built = generateDesign(parameters, { kernel });
+    if ('refused' in edge.outcome) {
+      await expect(built).rejects.toThrow(edge.outcome.refused);
+      return;
+    }
+    const result = await built;
+    expectClosedAtSize(parameters, result);
+    if (edge.outcome.warns) expect(result.stats.warnings).toContain(edge.outcome.warns);
+  });
+});
