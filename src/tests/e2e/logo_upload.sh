@@ -76,10 +76,10 @@ const noFilledPaths = 'This SVG has no filled paths. Convert strokes to outlines
 const prepared = (name) => `Prepared “${name}” as printable geometry.`;
 const answer = async (name, content, notice) => {
   choose(name, content);
-  await waitFor(`notice for ${name}`, () => shown(notice), 60);
+  await waitFor(`notice for ${name}`, () => shown(notice));
   const after = ticks;
-  await sleep(300);
-  return ticks > after ? notice : 'the page timer stopped';
+  await waitFor(`tick of the page timer after ${name}`, () => ticks > after);
+  return notice;
 };
 const digits = '9'.repeat(1 << 20);
 out.digits = await answer('digits.svg', `${open}<polygon points="${digits}"/></svg>`, noFilledPaths);
