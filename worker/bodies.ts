@@ -16,7 +16,7 @@ import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { buildPiercedShell, type RadialHoles } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
-import { chain, placeAlong, solidFromMesh, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, keepParts, largestPart, placeAlong, solidFromMesh, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
   chooseNetwork,
   geodesicSphere,
@@ -560,17 +560,11 @@ function leastVertexRadius(solid: Manifold): number {
  * other part, cavities included, is kept. The solid is taken over.
  */
 export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, clearOf: number): Manifold {
-  return withSolids((scope) => {
-    scope.track(solid);
-    const parts = scope.trackAll(solid.decompose());
-    if (parts.length < 2) return scope.keep(solid);
-    const volumes = parts.map((part) => part.volume());
-    let largest = 0;
-    for (let i = 1; i < parts.length; i++) if (volumes[i] > volumes[largest]) largest = i;
-    const loose = parts.map((part, i) => i !== largest && volumes[i] > 0 && leastVertexRadius(part) > clearOf);
-    if (!loose.includes(true)) return scope.keep(solid);
-    // A cavity is an inside-out part that composing would lose: the solid is cut down to its other parts instead.
-    const kept = scope.track(kernel.Manifold.compose(parts.filter((_, i) => volumes[i] > 0 && !loose[i])));
-    return solid.intersect(kept);
-  });
+  return keepParts(solid, (parts, volumes) => {
+    const largest = largestPart(volumes);
+    if (largest === null) return null;
+    const kept = parts.map((_, i) => i).filter((i) => volumes[i] > 0);
+    const loose = kept.filter((i) => i !== largest && leastVertexRadius(parts[i]) > clearOf);
+    return loose.length === 0 ? null : kept.filter((i) => !loose.includes(i));
+  }, { cut: kernel }).solid;
 }

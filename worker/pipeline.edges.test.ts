@@ -3,13 +3,15 @@
 // refused with one of the studio's sentences.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { writeStl } from '../web/export/stl';
-import { createCustomBand } from '../web/model/markings';
+import { createCustomBand, createMarking } from '../web/model/markings';
 import { normalizeParameters } from '../web/model/normalize';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
-import { warningTexts } from './finish';
+import { separatedPiecesMessage, warningTexts } from './finish';
+import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
-import { generateDesign } from './pipeline';
+import { generateDesign, lostLoopWarning } from './pipeline';
+import { socketTooWideMessage } from './stand';
 import type { GenerationResult } from './protocol';
 import { readStlCorners, weldCheck } from './testing/weld-check';
 
@@ -18,8 +20,11 @@ beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
 
-/** What a record must give: a closed ball of its asked size, or this refusal. */
-type Outcome = { closed: true } | { refused: string };
+/**
+ * What a record must give: a closed ball of its asked size (with this warning among its figures,
+ * when one is named), or this refusal.
+ */
+type Outcome = { closed: true; warns?: string } | { refused: string };
 
 interface EdgeCase {
   name: string;
@@ -96,6 +101,40 @@ const cases: EdgeCase[] = [
     outcome: { closed: true },
   },
   { name: 'the rugby template with its bands 28.8 mm wide', template: 'rugby', changes: { seamWidth: 28.8 }, outcome: { closed: true } },
+  // Sized by the outer surface: grooves over the box's axis points do not scale the ball up.
+  {
+    name: 'a solid ball with football grooves 30 mm wide',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'grooved', seamWidth: 30, diameter: 100 },
+    outcome: { closed: true },
+  },
+  // Grooves that cut the whole outer surface into islands leave a core that cannot be the ball.
+  {
+    name: 'a 34 mm solid ball with rounded volleyball grooves 10.9 mm wide and 3.8 mm deep',
+    changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 10.9, seamDepth: 3.8 },
+    outcome: { refused: separatedPiecesMessage },
+  },
+  // Loose loops and markings are named, not refused as pieces of the body.
+  {
+    name: 'a keychain loop over the large pole hole of a densely perforated baseball',
+    template: 'baseball',
+    changes: { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 10, diameter: 73, keychainEnabled: true },
+    outcome: { closed: true, warns: lostLoopWarning },
+  },
+  {
+    name: 'a raised band marking partly over the holes of the football shell',
+    template: 'football',
+    changes: { markings: [{ ...createMarking('text'), id: 'm0', text: 'AB0', size: 14, placement: 'band', bandIndex: 0, operation: 'raised' }] },
+    outcome: { closed: true, warns: lostMarkingWarning({ type: 'text', text: 'AB0', logoName: '', id: 'm0' }) },
+  },
+  // A ball far larger than its stand's base: the socket would take the whole top and the label.
+  ...(['circle', 'octagon'] as const).flatMap((standBaseShape) =>
+    (['raised', 'engraved'] as const).map((standTextOperation) => ({
+      name: `a ${standBaseShape} stand 30 mm across with its label ${standTextOperation}, under a 200 mm ball`,
+      template: 'stand' as const,
+      changes: { standBaseShape, standTextOperation, standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40, standText: 'ACE' },
+      outcome: { refused: socketTooWideMessage } as const,
+    })),
+  ),
 ];
 
 describe('designs at the edges of the ranges, at draft', () => {
@@ -106,6 +145,8 @@ describe('designs at the edges of the ranges, at draft', () => {
       await expect(built).rejects.toThrow(edge.outcome.refused);
       return;
     }
-    expectClosedAtSize(parameters, await built);
+    const result = await built;
+    expectClosedAtSize(parameters, result);
+    if (edge.outcome.warns) expect(result.stats.warnings).toContain(edge.outcome.warns);
   });
 });

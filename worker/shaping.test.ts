@@ -84,7 +84,8 @@ describe('shapeToDiameter', () => {
 
   it('scales a ball built smaller than its diameter up to it', () => {
     const shaped = shapeToDiameter(kernel.Manifold.sphere(10, 40), params({ diameter: 72 }));
-    expect(Math.max(...extents(shaped.solid))).toBeCloseTo(72, 6);
+    // Sized by its farthest vertex, read in 32 bits.
+    expect(Math.max(...extents(shaped.solid))).toBeCloseTo(72, 4);
     expectClose(centreOf(shaped.solid), [0, 0, 0]);
     shaped.solid.delete();
   });

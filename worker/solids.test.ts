@@ -4,6 +4,7 @@ import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
   chain,
   consume,
+  keepParts,
   placeAlong,
   solidFromMesh,
   sphereAt,
@@ -224,5 +225,57 @@ describe('ownership', () => {
       fromModule.delete();
       fromSolid.delete();
     });
+  });
+});
+
+describe('keepParts', () => {
+  /**
+   * Three solids side by side along X: a hollow ball (radius 10, cavity 8) at the origin, a hollow
+   * ball (4, cavity 3) at x = 30, a small ball (2) at x = 50; their decomposition lists five parts.
+   */
+  function threeSolids(): Manifold {
+    const hollow = (r: number, inner: number, x: number) =>
+      chain(subtractSolid(kernel.Manifold.sphere(r, 32), kernel.Manifold.sphere(inner, 32)), (s) => s.translate([x, 0, 0]));
+    return unionAll(kernel, [hollow(10, 8, 0), hollow(4, 3, 30), sphereAt(kernel, [50, 0, 0], 2, 32)]);
+  }
+  const centreX = (part: Manifold) => (part.boundingBox().min[0] + part.boundingBox().max[0]) / 2;
+
+  /** The part x-centres and signs of volume of what was kept, sorted. */
+  function keptParts(solid: Manifold): string[] {
+    return withSolids((scope) =>
+      scope
+        .trackAll(solid.decompose())
+        .map((part) => `${Math.round(centreX(part))}${part.volume() > 0 ? '+' : '-'}`)
+        .sort(),
+    );
+  }
+
+  it.each([
+    ['the two hollow balls, each with its own cavity', [0, 30], ['0+', '0-', '30+', '30-']],
+    ['the large ball and the small one: the cavity of the dropped ball goes with it', [0, 50], ['0+', '0-', '50+']],
+  ])('keeps %s, joined or cut alike', (_, centres, expected) => {
+    for (const rebuild of [{ join: true as const }, { cut: kernel }]) {
+      const solid = threeSolids();
+      const whole = solid.volume();
+      const kept = keepParts(solid, (parts, volumes) =>
+        parts.map((_, i) => i).filter((i) => volumes[i] > 0 && centres.includes(Math.round(centreX(parts[i])))),
+      rebuild);
+      expect(isReleased(solid) || kept.solid === solid).toBe(true);
+      expect(keptParts(kept.solid)).toEqual(expected);
+      expect(kept.wholeVolume).toBeCloseTo(whole, 6);
+      expect(kept.droppedVolume).toBeCloseTo(whole - kept.solid.volume(), 3);
+      kept.solid.delete();
+    }
+  });
+
+  it.each([
+    ['no choice', () => null],
+    ['an empty choice', () => []],
+  ])('gives the solid back as it is for %s', (_, choose) => {
+    const solid = threeSolids();
+    const kept = keepParts(solid, choose);
+    expect(kept.solid).toBe(solid);
+    expect(kept.droppedVolume).toBe(0);
+    solid.delete();
   });
 });

@@ -25,6 +25,38 @@ type LabelKeys = BaseKeys &
 type StandKeys = LabelKeys &
   Pick<DesignParameters, 'standBallDiameter' | 'standClearance' | 'standSocketDepth'>;
 
+/** The sentence for a socket whose opening would take the whole top face of the base. */
+export const socketTooWideMessage =
+  'The socket takes the whole top of the base. Try a larger base, a smaller ball or a shallower socket.';
+
+/** Least width of the top face left between the socket's rim and the base's side, in mm. */
+export const leastSocketRim = 1;
+
+/**
+ * Radius of the socket's opening in the top face: where the socket sphere
+ * (the ball's radius plus clearance) meets the top, the socket's depth
+ * below it.
+ */
+export function socketOpeningRadius(
+  parameters: Pick<DesignParameters, 'standBallDiameter' | 'standClearance' | 'standSocketDepth' | 'standHeight'>,
+): number {
+  const rs = parameters.standBallDiameter / 2 + parameters.standClearance;
+  const depth = standSocketDepth(parameters);
+  return Math.sqrt(Math.max(0, depth * (2 * rs - depth)));
+}
+
+/**
+ * Whether the base keeps a rim of its top face round the socket. A socket
+ * wider than the top (a ball far larger than the base) would cut the
+ * whole top away and with it the base's height and the label on its
+ * front; such a stand is refused with a sentence that names what to
+ * change. The top face's narrowest half-width is n/2 on every shape (the
+ * flats of an octagon, the sides of a square).
+ */
+export function socketLeavesRim(parameters: StandKeys): boolean {
+  return socketOpeningRadius(parameters) <= parameters.standBaseSize / 2 - leastSocketRim;
+}
+
 /** How far a label reaches into the base it stands on or is cut into. */
 export const labelEmbedding = 0.32;
 
@@ -148,8 +180,12 @@ function baseHeightSlab(kernel: MeshKernel, solid: Manifold, h: number): Manifol
 /** Z up to Y up: (x, y, z) becomes (x, z, −y). */
 const turnToPreview: Mat4 = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1];
 
-/** The finished stand, Y up with its label facing +Z; a new solid owned by the caller. */
+/**
+ * The finished stand, Y up with its label facing +Z; a new solid owned by
+ * the caller. A socket that leaves no rim of the top face is refused.
+ */
 export function buildStand(kernel: MeshKernel, parameters: StandKeys, registry: MaterialRegistry): Manifold {
+  if (!socketLeavesRim(parameters)) throw new Error(socketTooWideMessage);
   return withSolids((scope) => {
     const h = parameters.standHeight;
     const base = scope.track(tagMaterial(buildStandBase(kernel, parameters), registry, 'body'));

@@ -1,7 +1,7 @@
 // The editor's left column: colours for every design, the ball's sections (or the stand panel) and
 // the mesh quality. It holds no state: it shows `parameters` and hands every change to the App.
 import { Circle, CircleDot, Hexagon, Sparkles, Triangle } from 'lucide-react';
-import { formatNumber } from '../controls/formatNumber';
+import { formatNumber, tidyNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl, type SegmentedOption } from '../controls/SegmentedControl';
@@ -17,7 +17,7 @@ import type {
   SeamProfile,
   SurfacePattern,
 } from '../model/parameters';
-import { builtCellFrequency, builtDensity, keychainRingRadii } from '../model/built-values';
+import { builtCellFrequency, builtDensity, keychainOffsetMax, keychainRingRadii } from '../model/built-values';
 import {
   approxCellSize,
   cellCount,
@@ -319,9 +319,9 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
 export function keychainRanges(outer: number, hole: number) {
   return {
     holeMax: Math.max(3, outer - 2),
-    shownHole: Math.round(2 * keychainRingRadii(outer, hole).hole * 1e6) / 1e6,
+    shownHole: tidyNumber(2 * keychainRingRadii(outer, hole).hole),
     offsetMin: -Math.min(8, 0.55 * outer),
-    offsetMax: Math.max(0.2, ((outer - hole) / 2) * 0.32),
+    offsetMax: keychainOffsetMax(outer, hole),
   };
 }
 

@@ -1,11 +1,19 @@
 // The stand's controls: the socket that holds the ball, the base and the printable front label. It
 // keeps the label's outline data in step with the label text and font.
 import { useEffect, useRef } from 'react';
+import { tidyNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl } from '../controls/SegmentedControl';
-import type { DesignParameters, MarkingOperation, OutlineFont, ParameterKey, StandBaseShape } from '../model/parameters';
-import { labelWidthShare, socketFloor, standLabelSize, standLabelWidthLimit, standSocketDepth } from '../model/built-values';
+import {
+  maxStandTextLength,
+  type DesignParameters,
+  type MarkingOperation,
+  type OutlineFont,
+  type ParameterKey,
+  type StandBaseShape,
+} from '../model/parameters';
+import { socketFloor, standLabelSize, standLabelWidthLimit, standSocketDepth } from '../model/built-values';
 import { sizeLabel } from '../model/size-labels';
 import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';
 import { startOutlineRun } from './outline-run';
@@ -19,39 +27,30 @@ export interface StandPanelProps {
   onUpdate: StandUpdate;
 }
 
-/** Drops binary noise (0.82 × 30 is 24.599999999999998) so that the number box shows 24.6. */
-function tidy(value: number): number {
-  return Math.round(value * 1e6) / 1e6;
-}
-
 /** The deepest socket the slider offers: the base keeps its floor below it, never past the ball's middle. */
 export function socketDepthMax(standHeight: number, standBallDiameter: number): number {
-  return tidy(Math.max(2, Math.min(standHeight - socketFloor, standBallDiameter / 2)));
+  return tidyNumber(Math.max(2, Math.min(standHeight - socketFloor, standBallDiameter / 2)));
 }
 
-/** The largest label the slider offers for a base size. */
-export function standTextSizeMax(standBaseSize: number): number {
-  return tidy(Math.max(12, labelWidthShare * standBaseSize));
+/** The largest label the slider offers: the widest the base's front carries, at least 12 mm. */
+export function standTextSizeMax(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
+  return tidyNumber(Math.max(12, standLabelWidthLimit(parameters)));
 }
 
 /** The socket depth the stand is built with: the stored depth within what the base and ball allow. */
 export function builtSocketDepth(parameters: Pick<DesignParameters, 'standSocketDepth' | 'standHeight' | 'standBallDiameter'>): number {
-  return tidy(standSocketDepth(parameters));
+  return tidyNumber(standSocketDepth(parameters));
 }
 
 /** The label size the stand is built with: the stored size within the widest label its front carries. */
 export function builtStandTextSize(parameters: Pick<DesignParameters, 'standTextSize' | 'standBaseShape' | 'standBaseSize'>): number {
-  return tidy(standLabelSize(parameters));
+  return tidyNumber(standLabelSize(parameters));
 }
 
 export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
   const { standText, standTextFont, standTextVectorData } = parameters;
   const depthMax = socketDepthMax(parameters.standHeight, parameters.standBallDiameter);
-  // An octagon's label stays on its front face, which is narrower than the base.
-  const textSizeMax =
-    parameters.standBaseShape === 'octagon'
-      ? tidy(Math.max(12, standLabelWidthLimit(parameters)))
-      : standTextSizeMax(parameters.standBaseSize);
+  const textSizeMax = standTextSizeMax(parameters);
 
   const latestUpdate = useRef(onUpdate);
   latestUpdate.current = onUpdate;
@@ -145,7 +144,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           <input
             type="text"
             value={standText}
-            maxLength={24}
+            maxLength={maxStandTextLength}
             placeholder="BRIVEL"
             onChange={(event) => {
               onUpdate('standText', event.currentTarget.value);
