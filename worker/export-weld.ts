@@ -166,11 +166,9 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
   for (let round = 0; ; round++) {
     const { first, joined } = firstVertexAtPosition(current);
     const faulty = new Uint8Array(vertexCount);
-    if (joined === 0) {
-      const edges = classifyEdges(indices, vertexCount, faulty);
-      if (edges.unpaired === 0) {
-        return { positions: current, indices, keptTriangles: null, joinedVertices: 0, separatedVertices, clean: true, edges };
-      }
+    if (joined === 0 && separatedVertices === 0) {
+      const edges = classifyEdges(indices, vertexCount);
+      if (edges.unpaired === 0) return { positions, indices, keptTriangles: null, joinedVertices: 0, separatedVertices, clean: true, edges };
       // Faults without joined corners are the kernel's own: nothing to move apart.
       break;
     }

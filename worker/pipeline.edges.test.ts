@@ -113,6 +113,9 @@ const cases: EdgeCase[] = [
     changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 10.9, seamDepth: 3.8 },
     outcome: { refused: separatedPiecesMessage },
   },
+  // Golf shells with thick walls: the holes' cutters meet inside a 4 mm wall; 162 holes stay apart in an 8 mm one.
+  { name: 'the golf shell with a 4 mm wall', template: 'golf', changes: { wallThickness: 4 }, outcome: { closed: true } },
+  { name: 'the golf shell with 162 holes in an 8 mm wall', template: 'golf', changes: { wallThickness: 8, density: 2 }, outcome: { closed: true } },
   // Loose loops and markings are named, not refused as pieces of the body.
   {
     name: 'a keychain loop over the large pole hole of a densely perforated baseball',

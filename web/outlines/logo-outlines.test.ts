@@ -219,6 +219,11 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
         '<use xlink:href="#g"/>'.repeat(9),
     ],
     ['curves beyond the point limit', () => `<path d="M0 0${'Q1 1 2 2'.repeat(svgLimits.points / 10)}"/>`],
+    [
+      // 2,000 elements tested against 1,001 selectors that hide them.
+      'style rules that hide beyond the selector work',
+      () => `<style>${Array.from({ length: 1001 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(1999)}`,
+    ],
   ])('refuses %s without building any shape', async (_, body) => {
     const toShapes = vi.spyOn(ShapePath.prototype, 'toShapes');
     await expect(svgToVectorData(svg(body()))).rejects.toThrow(svgTooComplexMessage);
@@ -290,6 +295,10 @@ describe('svgToVectorData: long runs of digits', () => {
     ['a polygon referred to by uses', `<defs><polygon id="p" points="${digits(megabyte)}"/></defs><use xlink:href="#p"/><use xlink:href="#p"/>`],
     ['path data of a megabyte of digits', `<path d="M0 0L${digits(megabyte)}"/>`],
     ['a transform of a megabyte of digits', `<g transform="translate(${digits(megabyte)})"><polygon points="${digits(1000)}"/></g>`],
+    [
+      'a fill, a class and a style of half a megabyte of digits each',
+      `<polygon fill="hsl(${digits(megabyte / 2)}x)" class="${digits(megabyte / 2)}" style="fill-rule:${digits(megabyte / 2)};display:${digits(megabyte / 2)}" points="${digits(9)}"/>`,
+    ],
   ])('%s: draws the rest of the file', async (_, body) => {
     expect(await contoursOf(body + mark)).toEqual(await contoursOf(mark));
   });

@@ -311,6 +311,10 @@ describe('hostile SVG files while the page keeps running', () => {
     ['a chain of 20,000 gradients', `${open}<defs><linearGradient id="g0"/>${Array.from({ length: 20_000 }, (_, i) => `<linearGradient id="g${i + 1}" xlink:href="#g${i}"/>`).join('')}</defs>${mark}</svg>`],
     ['namespaces and a style held in literal entities', `<!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY st0 "fill:#000">]><svg xmlns="&ns_svg;" viewBox="0 0 100 100"><rect style="&st0;" x="10" y="10" width="20" height="10"/></svg>`],
     ['a use without the SVG namespace', `<svg><defs><rect id="r" width="20" height="10"/></defs><use href="#r" x="10" y="10"/></svg>`],
+    [
+      'style rules of nearly as much selector work as a logo may take',
+      `${open}<style>${Array.from({ length: 990 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(998)}${mark}</svg>`,
+    ],
     ['a polygon of 80,000 digits beside it', `${open}<polygon points="${'9'.repeat(80_000)}"/>${mark}</svg>`],
     ['polygons of half a megabyte of digits after a pair beside it', `${open}${`<polygon points="0,0 ${'9'.repeat(1 << 19)}"/>`.repeat(2)}${mark}</svg>`],
   ])('%s: drawn as the plain mark', async (_, markup) => {

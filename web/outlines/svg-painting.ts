@@ -369,6 +369,9 @@ export function readSvgPaint(document: XMLDocument, work: number): Map<Element, 
   const relevant = (declaration: Declaration) =>
     (declaration.name === 'display' || declaration.name === 'visibility') && isValid(declaration.name, declaration.value);
 
+  // The rules that set either property, with the selectors the document can match, all counted
+  // before any is matched.
+  const applicable: { selector: Selector; declarations: Declaration[]; order: number }[] = [];
   let order = 0;
   let spent = 0;
   for (const style of tree.elements) {
@@ -383,15 +386,17 @@ export function readSvgPaint(document: XMLDocument, work: number): Map<Element, 
         if (!selector || selector === 'invalid') continue;
         spent += tree.elements.length * selector.compounds.length;
         if (spent > work) return undefined;
-        const matched = matchSelector(tree, selector);
-        matched.forEach((hit, e) => {
-          if (hit === 0) return;
-          for (const { name, value, important } of declarations) {
-            offer(tree.elements[e], name, { rank: important ? importantSheetRank : sheetRank, specificity: selector.specificity, order, value });
-          }
-        });
+        applicable.push({ selector, declarations, order });
       }
     }
+  }
+  for (const { selector, declarations, order } of applicable) {
+    matchSelector(tree, selector).forEach((hit, e) => {
+      if (hit === 0) return;
+      for (const { name, value, important } of declarations) {
+        offer(tree.elements[e], name, { rank: important ? importantSheetRank : sheetRank, specificity: selector.specificity, order, value });
+      }
+    });
   }
 
   const paint = new Map<Element, ElementPaint>();

@@ -2,10 +2,10 @@
 # Logo files through the markings panel's own file chooser in the real window, whose web engine
 # expands entities without a bound of its own: a small SVG of nested entities is refused with the
 # logo sentence while the page's timers keep running, and an SVG whose namespace and style are held
-# in plain entities, as drawing programs write them, is prepared and named in the panel. Point
-# lists of one run of a megabyte of digits are answered while the timers run, and shapes the web
-# view does not paint (hidden layers and guides) are left out, while a visible child of a hidden
-# group is kept.
+# in plain entities, as drawing programs write them, is prepared and named in the panel. A point
+# list of one run of a megabyte of digits, and every other attribute the reader scans full of
+# digits, are answered while the timers run; shapes the web view does not paint (hidden layers and
+# guides) are left out, while a visible child of a hidden group is kept.
 # usage: logo_upload.sh <driver host>
 source "$(dirname "$0")/lib.sh"
 cat >"$E2E_ROOT/scenario.js" <<'JS'
@@ -76,14 +76,19 @@ const noFilledPaths = 'This SVG has no filled paths. Convert strokes to outlines
 const prepared = (name) => `Prepared “${name}” as printable geometry.`;
 const answer = async (name, content, notice) => {
   choose(name, content);
-  await waitFor(`notice for ${name}`, () => shown(notice), 60);
+  await waitFor(`notice for ${name}`, () => shown(notice));
   const after = ticks;
-  await sleep(300);
-  return ticks > after ? notice : 'the page timer stopped';
+  await waitFor(`tick of the page timer after ${name}`, () => ticks > after);
+  return notice;
 };
 const digits = '9'.repeat(1 << 20);
 out.digits = await answer('digits.svg', `${open}<polygon points="${digits}"/></svg>`, noFilledPaths);
-out.digitsBeside = await answer('beside.svg', `${open}<polyline points="0,0 ${digits}"/><rect width="40" height="20"/></svg>`, prepared('beside.svg'));
+// Every attribute the reader scans, 128 KB of digits each, beside a shape it draws. (The web view
+// takes seconds to hand the page a file of megabytes, so this one stays small.)
+const run = '9'.repeat(1 << 17);
+const beside = `${open}<polyline points="0,0 ${run}"/><path d="M0 0L${run}"/><g transform="translate(${run})"/>` +
+  `<rect width="40" height="20" fill="hsl(${run}x)" class="${run}" style="fill-rule:${run}"/></svg>`;
+out.digitsBeside = await answer('beside.svg', beside, prepared('beside.svg'));
 const hiddenLayers = `${open}<style>.st0{display:none}</style><g class="st0"><rect width="40" height="20"/></g>` +
   '<g style="display:none"><circle r="10"/></g><g visibility="hidden"><path d="M0 0H9V9Z"/></g></svg>';
 out.hiddenLayers = await answer('hidden.svg', hiddenLayers, noFilledPaths);
