@@ -129,6 +129,12 @@ const cases: EdgeCase[] = [
     changes: { markings: [{ ...createMarking('text'), id: 'm0', text: 'AB0', size: 14, placement: 'band', bandIndex: 0, operation: 'raised' }] },
     outcome: { closed: true, warns: lostMarkingWarning({ type: 'text', text: 'AB0', logoName: '', id: 'm0' }) },
   },
+  // Holes that shatter the shell into pieces smaller than the loop: the loop alone is no ball.
+  {
+    name: 'a 98 mm ball perforated to pieces by dense 9.3 mm holes, with a keychain loop',
+    changes: { mode: 'perforated', pattern: 'dots', seamPattern: 'none', diameter: 98, featureWidth: 9.3, density: 3, wallThickness: 2, keychainEnabled: true, keychainOuterDiameter: 7, keychainHoleDiameter: 3, keychainRotation: 141, keychainSurfaceOffset: -0.8, keychainRoundness: 57 },
+    outcome: { refused: separatedPiecesMessage },
+  },
   // A ball far larger than its stand's base: the socket would take the whole top and the label.
   ...(['circle', 'octagon'] as const).flatMap((standBaseShape) =>
     (['raised', 'engraved'] as const).map((standTextOperation) => ({
