@@ -45,6 +45,8 @@ if(XVFB_RUN)
     add_test(NAME e2e.save_dialog_${mode}
              COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/save_dialog.sh" $<TARGET_FILE:brivel-driver-host> ${mode})
   endforeach()
+  add_test(NAME e2e.save_dialog_picks
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/save_dialog_picks.sh" $<TARGET_FILE:brivel-driver-host>)
   add_test(NAME e2e.storage COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/storage.sh" $<TARGET_FILE:brivel-driver-host>)
   add_test(NAME e2e.drop_file
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/drop_file.sh" $<TARGET_FILE:brivel-driver-host>
@@ -52,6 +54,10 @@ if(XVFB_RUN)
   add_test(NAME e2e.close_during_write
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_during_write.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-close-window>)
+  # Needs loop mounts and fsfreeze; skipped where they are not allowed.
+  add_test(NAME e2e.close_frozen_write
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_frozen_write.sh" $<TARGET_FILE:brivel-driver-host>)
+  set_tests_properties(e2e.close_frozen_write PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME e2e.setup_failure COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/setup_failure.sh" $<TARGET_FILE:brivel>)
   # The first build of a template loads the kernel and runs a real design: slower than the others.
   add_test(NAME e2e.studio_export
@@ -62,8 +68,9 @@ if(XVFB_RUN)
                    $<TARGET_FILE:brivel-close-window>)
   set_tests_properties(e2e.studio_export e2e.export_full_disk PROPERTIES TIMEOUT 240 PROCESSORS 2)
   # Each case runs a whole web engine (several processes): two cores' worth each.
-  set_tests_properties(e2e.window e2e.page e2e.save_dialog_accept e2e.save_dialog_cancel e2e.storage e2e.drop_file
-                       e2e.close_during_write e2e.setup_failure PROPERTIES TIMEOUT 90 PROCESSORS 2)
+  set_tests_properties(e2e.window e2e.page e2e.save_dialog_accept e2e.save_dialog_cancel e2e.save_dialog_picks
+                       e2e.storage e2e.drop_file e2e.close_during_write e2e.close_frozen_write e2e.setup_failure
+                       PROPERTIES TIMEOUT 90 PROCESSORS 2)
   add_test(NAME e2e.logo_upload COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/logo_upload.sh" $<TARGET_FILE:brivel-driver-host>)
   set_tests_properties(e2e.logo_upload PROPERTIES TIMEOUT 90 PROCESSORS 2)
 else()
