@@ -517,10 +517,11 @@ void Application::run(const std::function<void(RunEvent)>& onEvent) {
   if (onEvent) onEvent(RunEvent::Exit);
   std::fflush(stdout);
   if (!unfinished.empty()) {
-    std::fprintf(stderr, "Brivel ends with %zu file write%s unfinished after waiting %lld s; %s:\n",
+    std::fprintf(stderr,
+                 "Brivel ends with %zu file write%s unfinished, none having finished for %lld s; no file is left "
+                 "half-written, each keeps its old contents:\n",
                  unfinished.size(), unfinished.size() == 1 ? "" : "s",
-                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kExitWait).count()),
-                 unfinished.size() == 1 ? "its file keeps its old contents" : "their files keep their old contents");
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kExitWait).count()));
     for (const std::string& what : unfinished) std::fprintf(stderr, "  %s\n", what.c_str());
     std::fflush(stderr);
     // The abandoned threads may still be inside the kernel: nothing of the process is torn down

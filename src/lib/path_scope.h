@@ -15,7 +15,7 @@
 namespace brivel::shell {
 
 // Where a checked write goes. `openPath` is the resolved location. The write opens `scopeFolder`
-// (the home folder, or the folder of a file picked in the save dialog), then `folderBelow` beneath
+// (the home folder, or "/" for a file picked in the save dialog), then `folderBelow` beneath
 // it without following a link at any component, and names `name` in that folder; a link at `name`
 // is never followed either. `namesFolder` is set when the path ended in "/". A target with a
 // `refusal` (an errno) is not opened at all: the write fails with that error.

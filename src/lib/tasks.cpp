@@ -30,6 +30,7 @@ struct ThreadPool::State {
   std::map<std::string, std::string> running;  // place → what its running task does
   unsigned threads = 0;
   unsigned idle = 0;
+  unsigned long endedTasks = 0;
   bool stopped = false;
 
   bool settled() const { return running.empty() && ready.empty(); }
@@ -52,6 +53,7 @@ struct ThreadPool::State {
       task.work = nullptr;  // what it holds goes before the next task of the place may start
       lock.lock();
       running.erase(place);
+      ++endedTasks;
       queue = waiting.find(place);
       if (queue->second.empty()) waiting.erase(queue);
       else ready.push_back(place);  // behind the places that waited meanwhile
@@ -95,7 +97,11 @@ std::vector<std::string> ThreadPool::drain(std::chrono::milliseconds limit) {
   if (limit == std::chrono::milliseconds::max()) {
     state.finished.wait(lock, settled);
   } else {
-    state.finished.wait_for(lock, limit, settled);
+    for (;;) {
+      const unsigned long ended = state.endedTasks;
+      const bool moved = state.finished.wait_for(lock, limit, [&] { return settled() || state.endedTasks != ended; });
+      if (!moved || settled()) break;
+    }
   }
   std::vector<std::string> unfinished;
   if (!state.stopped) {

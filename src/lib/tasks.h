@@ -50,7 +50,8 @@ class ThreadPool final : public TaskRunner {
 
   void run(Work work, TaskPlace place = {}) override;
 
-  // Waits until every queued and running task has finished, at most `limit`, then stops: no task
+  // Waits until every queued and running task has finished, or until no task has finished for
+  // `limit` (only tasks held by a place that stopped answering are left then), and stops: no task
   // starts afterwards, and work given later runs inline. Answers what was left unfinished (the
   // running tasks, which are abandoned, then those that never started), empty when all finished.
   std::vector<std::string> drain(std::chrono::milliseconds limit = std::chrono::milliseconds::max());

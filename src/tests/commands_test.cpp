@@ -226,6 +226,21 @@ TEST_F(Commands, OpenRefusesWhatIsNotARegularFileWithoutWaiting) {
   EXPECT_FALSE(fs::exists(outside + "/target.stl"));
 }
 
+TEST_F(Commands, OpenOfAPickedLinkWritesTheFileItLedToAtThePick) {
+  fs::create_directories(outside + "/nas");
+  std::ofstream(outside + "/nas/ball.stl") << "old";
+  fs::create_symlink("nas/ball.stl", outside + "/ball.stl");
+  picker->answer = outside + "/ball.stl";
+  ASSERT_EQ(save().value, outside + "/ball.stl");
+  const auto opened =
+      call("plugin:fs|open", json{{"path", outside + "/ball.stl"}, {"options", {{"write", true}, {"truncate", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("new"), {{"rid", std::to_string(opened.value.get<int>())}}).value, 3);
+  EXPECT_TRUE(call("plugin:resources|close", json{{"rid", opened.value}}).ok);
+  EXPECT_EQ(readText(outside + "/nas/ball.stl"), "new");
+  EXPECT_TRUE(fs::is_symlink(outside + "/ball.stl"));
+}
+
 TEST_F(Commands, OpenWriteAndCloseWriteAFileInPieces) {
   const auto opened =
       call("plugin:fs|open", json{{"path", home + "/parts.stl"}, {"options", {{"write", true}, {"create", true}}}});

@@ -590,7 +590,9 @@ TEST_F(Commands, AFrozenFileSystemHoldsOnlyItsOwnWrites) {
   PluginList pooledPlugins;
   pooledPlugins.add(makeFsPlugin());
   pooled.setupPlugins(pooledPlugins);
-  // Made after the pool, so thawed before the pool is let go.
+  // However the test ends, the tasks end before the plugins they use: the disk is thawed first
+  // (it is made last), then the pool is drained.
+  const std::unique_ptr<ThreadPool, void (*)(ThreadPool*)> drainFirst(pool.get(), [](ThreadPool* p) { p->drain(); });
   FreezableDisk nas(home + "/nas");
   if (!nas.ready()) GTEST_SKIP() << "no file system to freeze here: " << nas.why();
   fs::create_directories(nas.folder() + "/sub");

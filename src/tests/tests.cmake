@@ -60,6 +60,8 @@ if(XVFB_RUN)
     add_test(NAME e2e.save_dialog_${mode}
              COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/save_dialog.sh" $<TARGET_FILE:brivel-driver-host> ${mode})
   endforeach()
+  add_test(NAME e2e.save_dialog_picks
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/save_dialog_picks.sh" $<TARGET_FILE:brivel-driver-host>)
   add_test(NAME e2e.storage COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/storage.sh" $<TARGET_FILE:brivel-driver-host>)
   add_test(NAME e2e.drop_file
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/drop_file.sh" $<TARGET_FILE:brivel-driver-host>
@@ -67,6 +69,10 @@ if(XVFB_RUN)
   add_test(NAME e2e.close_during_write
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_during_write.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-close-window>)
+  # Needs loop mounts and fsfreeze; skipped where they are not allowed.
+  add_test(NAME e2e.close_frozen_write
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_frozen_write.sh" $<TARGET_FILE:brivel-driver-host>)
+  set_tests_properties(e2e.close_frozen_write PROPERTIES SKIP_RETURN_CODE 77)
   add_test(NAME e2e.setup_failure COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/setup_failure.sh" $<TARGET_FILE:brivel>)
   add_test(NAME e2e.studio_export
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/studio_export.sh" $<TARGET_FILE:brivel-driver-host>
