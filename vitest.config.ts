@@ -1,4 +1,12 @@
 import { defineConfig } from 'vitest/config';
+import { testDeadlineMs } from './web/testing/deadline';
+
+// Every test, hook and expect.poll waits up to the one deadline of the tests (web/testing/deadline.ts).
+const deadline = {
+  testTimeout: testDeadlineMs,
+  hookTimeout: testDeadlineMs,
+  expect: { poll: { timeout: testDeadlineMs } },
+};
 
 export default defineConfig({
   test: {
@@ -10,8 +18,7 @@ export default defineConfig({
           include: ['web/**/*.test.{ts,tsx}', 'worker/**/*.test.ts', 'bench/**/*.test.ts'],
           exclude: ['**/*.e2e.test.{ts,tsx}', 'node_modules/**'],
           environment: 'node',
-          testTimeout: 120_000,
-          hookTimeout: 120_000,
+          ...deadline,
         },
       },
       {
@@ -20,8 +27,7 @@ export default defineConfig({
           name: 'e2e',
           include: ['web/**/*.e2e.test.{ts,tsx}', 'worker/**/*.e2e.test.ts'],
           environment: 'node',
-          testTimeout: 180_000,
-          hookTimeout: 180_000,
+          ...deadline,
           fileParallelism: false,
         },
       },

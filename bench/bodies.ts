@@ -11,7 +11,8 @@
  * spheres), with the ratio of the default construction to it; so are
  * the rib shells of large balls at draft and standard (the rugby ribs of a
  * 178 mm ball and a 150 mm hexagon shell), which the mesh once left to the
- * plain union at draft.
+ * plain union at draft. The golf shell with an 8 mm wall, whose holes
+ * meet inside the wall, is compared with the template's 1.4 mm one.
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
@@ -61,6 +62,14 @@ const cases: Case[] = [
       against: `perforated 642 holes ${quality}`,
     },
   ]),
+  {
+    // Below an 8 mm wall the cutters run into one another, and inside it the holes meet.
+    label: 'golf shell 642 holes standard, 8 mm wall',
+    parameters: { ...golf, wallThickness: 8, quality: 'standard' },
+    runs: 3,
+    build: (kernel, p) => perforateShell(kernel, buildBody(kernel, 21.5, p), p, 21.5),
+    against: 'golf shell 642 holes standard, written',
+  },
   {
     label: 'spike-hole shell 642 holes standard, written',
     parameters: { ...golf, pattern: 'spikes', quality: 'standard' },

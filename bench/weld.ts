@@ -11,6 +11,7 @@ import { defaultParameters, type DesignParameters } from '../web/model/parameter
 import { loadMeshKernel } from '../worker/kernel';
 import { generateDesign } from '../worker/pipeline';
 import { weldExportMesh } from '../worker/export-weld';
+import { solidFromMesh } from '../worker/solids';
 import { registerBench } from './harness';
 
 const lattice = (pattern: 'hexagons' | 'triangles', cellFrequency: number): DesignParameters => ({
@@ -28,6 +29,11 @@ const designs: [string, DesignParameters][] = [
   ['creative standard', { ...applyTemplate(findTemplate('creative'), '#7fa84f'), quality: 'standard' }],
   ['golf fine', { ...applyTemplate(findTemplate('golf'), '#7fa84f'), quality: 'fine' }],
   ['hexagon lattice f8 standard', lattice('hexagons', 8)],
+  // Wide bands crossing over a lattice: surfaces that touch, moved apart by the weld.
+  [
+    'creative, raised basketball seams 20 mm wide, draft',
+    { ...applyTemplate(findTemplate('creative'), '#7fa84f'), seamPattern: 'basketball', seamOperation: 'raised', seamWidth: 20, seamCurvature: 0, quality: 'draft' },
+  ],
 ];
 
 registerBench({
@@ -42,9 +48,7 @@ registerBench({
         [...stages].filter(([step]) => step.startsWith('finish')).reduce((sum, [, ms]) => sum + ms, 0),
       ]);
       // The finished solid again, from its export mesh, to be simplified as a probe did.
-      const solid = new kernel.Manifold(
-        new kernel.Mesh({ numProp: 3, vertProperties: result.positions, triVerts: result.indices }),
-      );
+      const solid = solidFromMesh(kernel, { vertProperties: result.positions, triVerts: result.indices });
       let simplifiedTriangles = 0;
       await bench.time(
         `${label}: kernel simplify(1e-5)`,

@@ -9,8 +9,6 @@ import { openStudio, type StudioSession } from './testing/browser';
 
 const shotFolder = resolve(process.cwd(), 'test-results');
 const projectsKey = 'brivel.projects.v2';
-/** The first build of a fresh worker loads the kernel; real designs take a while at standard quality. */
-const buildTimeout = 150_000;
 
 interface StoredProject {
   id: string;
@@ -61,7 +59,7 @@ async function saveState(page: Page) {
 }
 
 async function waitForBuild(page: Page) {
-  await page.locator('.export-actions .primary-action:not([disabled])').waitFor({ timeout: buildTimeout });
+  await page.locator('.export-actions .primary-action:not([disabled])').waitFor();
 }
 
 async function openTemplate(page: Page, name: string) {
@@ -146,7 +144,7 @@ describe('studio flows', () => {
   });
 
   it('hides a notice 3.5 s after it was set', async () => {
-    await page.locator('.toast').waitFor({ state: 'detached', timeout: 6000 });
+    await page.locator('.toast').waitFor({ state: 'detached' });
   });
 
   it('saves through the dialog with a thumbnail, then saves at once under the same id', async () => {
@@ -208,7 +206,7 @@ describe('studio flows', () => {
   });
 
   it('asks before deleting: no (button or Escape) keeps the project, yes deletes it', async () => {
-    await page.locator('.toast').waitFor({ state: 'detached', timeout: 6000 });
+    await page.locator('.toast').waitFor({ state: 'detached' });
     const question = page.getByRole('alertdialog', { name: 'Delete “Ball copy” from your saved projects?' });
 
     await page.getByRole('button', { name: 'Delete Ball copy', exact: true }).click();

@@ -14,7 +14,7 @@ import { ribCellShell } from './rib-cells';
 import { ribNetworkMesh } from './rib-mesh';
 import { baseballCurve, seamNetwork } from './seam-curves';
 import { buildLatticeStruts, uniteByRegion, type Piece, type SphereNetwork } from './sphere-networks';
-import { chain, placeAlong, slerpUnit, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, placeAlong, slerpUnit, solidFromMesh, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** One path of a network cut at its junctions and ends. */
@@ -63,10 +63,6 @@ export function closedLoops(network: SphereNetwork): Vec3[][] | null {
   return loops;
 }
 
-function solidFromMesh(kernel: MeshKernel, positions: Float32Array, triangles: number[]): Manifold {
-  return new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: new Uint32Array(triangles) }));
-}
-
 /**
  * A band along a closed loop: flat, a rectangular ring from ri to ro, or
  * rounded, a dome of full height on its centre line falling to a tenth of
@@ -110,7 +106,7 @@ export function buildRingBand(
     triangles.push(O(i, 0), I(i, 0), I(k, 0), O(i, 0), I(k, 0), O(k, 0));
     triangles.push(O(i, steps), O(k, steps), I(k, steps), O(i, steps), I(k, steps), I(i, steps));
   }
-  return solidFromMesh(kernel, positions, triangles);
+  return solidFromMesh(kernel, { vertProperties: positions, triVerts: new Uint32Array(triangles) });
 }
 
 /** The network cut at every vertex whose degree is not 2: open paths first, then the loops left over. */
@@ -213,7 +209,7 @@ export function buildOpenBand(
   }
   triangles.push(O(0, -1), O(0, 1), I(0, 1), O(0, -1), I(0, 1), I(0, -1));
   triangles.push(O(m, -1), I(m, -1), I(m, 1), O(m, -1), I(m, 1), O(m, 1));
-  return solidFromMesh(kernel, positions, triangles);
+  return solidFromMesh(kernel, { vertProperties: positions, triVerts: new Uint32Array(triangles) });
 }
 
 /** Keeps the part of the solid between the spheres of radius ri and ro. */

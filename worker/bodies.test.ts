@@ -110,13 +110,15 @@ describe('buildPerforations', () => {
     ['dots', 2, 2.4],
     ['spikes', 1, 2.4],
     ['dots', 1, 20],
+    // 642 frusta: the mesh is no coarser for many parts.
+    ['dots', 3, 2.1],
   ] as const)('%s at density %d, width %d: the same shell as uniting one frustum per hole', (pattern, density, featureWidth) => {
     const p = params({ mode: 'perforated', pattern, density, wallThickness: 1.8, featureWidth, quality: 'draft' });
     const shape = (s: Manifold) => [s.genus(), partCount(s), s.volume()];
     const fast = measure(subtractSolid(buildBody(kernel, 36, p), buildPerforations(kernel, p, 36, 'mesh')), shape);
     const plain = measure(subtractSolid(buildBody(kernel, 36, p), buildPerforations(kernel, p, 36, 'union')), shape);
     expect(fast.slice(0, 2)).toEqual(plain.slice(0, 2));
-    expect(Math.abs(fast[2] / plain[2] - 1)).toBeLessThan(1e-6);
+    expect(Math.abs(fast[2] / plain[2] - 1)).toBeLessThan(1e-9);
   });
 });
 

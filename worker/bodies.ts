@@ -9,13 +9,14 @@
  * returns a new solid owned by the caller.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
+import { builtCellFrequency, builtDensity } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import { buildBandNetwork, raisedSeamReach, type SeamKeys } from './bands';
 import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import { buildPiercedShell, type RadialHoles } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
-import { chain, placeAlong, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, keepParts, largestPart, placeAlong, solidFromMesh, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
   chooseNetwork,
   geodesicSphere,
@@ -88,7 +89,7 @@ export function buildNetworkShell(kernel: MeshKernel, parameters: NetworkShellKe
  * a build would never finish.
  */
 export function featureCentres(parameters: Pick<DesignParameters, 'mode' | 'density'>): Vec3[] {
-  const density = clamp(parameters.density, 1, 3);
+  const density = builtDensity(parameters.density);
   const frequency = parameters.mode === 'perforated' ? 2 ** density : density + 1;
   return geodesicSphere(frequency).vertices;
 }
@@ -119,9 +120,74 @@ export function perforationHoles(parameters: PerforationKeys, bodyR: number): Ra
 
 /** Whether no two cutters can touch: their axes stay more than both radii apart, with a margin. */
 function holesStayApart(holes: RadialHoles): boolean {
-  const widest = Math.max(holes.innerRadius, holes.outerRadius);
-  return holes.from > 0 && holes.from * Math.sin(smallestSeparation(holes.directions)) > 1.01 * 2 * widest;
+  return holes.from > 0 && holes.from * Math.sin(smallestSeparation(holes.directions)) > 1.01 * 2 * widestCutter(holes);
 }
+
+function widestCutter(holes: RadialHoles): number {
+  return Math.max(holes.innerRadius, holes.outerRadius);
+}
+
+/**
+ * How far inside the facets of the inner surface the cutters of a thick
+ * wall begin when they are cut down to what lies in the wall.
+ */
+const wallCutterClearance = 0.5;
+
+/**
+ * The cutters shortened at their inner end to begin just inside the
+ * inner surface's facets: the shell has no material below them, so the
+ * shortened cutters cut the very same solid, while below a thick wall
+ * the full ones run into one another in the cavity.
+ */
+function cuttersWithinWall(kernel: MeshKernel, holes: RadialHoles, innerR: number, segments: number): RadialHoles {
+  const deepest = innerR * (1 - sphereFacetDip(kernel, segments)) - wallCutterClearance;
+  const widest = widestCutter(holes);
+  if (!(deepest > widest)) return holes;
+  const from = Math.max(holes.from, Math.sqrt(deepest * deepest - widest * widest));
+  // A spike hole's cutter narrows outwards: the shortened one keeps its sides.
+  const taper = (holes.outerRadius - holes.innerRadius) / (holes.to - holes.from);
+  return { ...holes, from, innerRadius: holes.innerRadius + taper * (from - holes.from) };
+}
+
+/**
+ * The holes in classes of cutters that cannot touch one another, each
+ * hole given the first class that holds none it may touch: one class when
+ * no two touch. Two cutters may touch when their axes come within both
+ * radii, with a margin, at their inner ends.
+ */
+function apartClasses(holes: RadialHoles): number[][] {
+  const { directions } = holes;
+  const reach = (1.01 * 2 * widestCutter(holes)) / holes.from;
+  // Axes closer than this cosine may touch; past a right angle they stay apart.
+  const closest = reach < 1 ? Math.sqrt(1 - reach * reach) : 0;
+  const touching: number[][] = directions.map(() => []);
+  for (let i = 0; i < directions.length; i++) {
+    const [x, y, z] = directions[i];
+    for (let j = i + 1; j < directions.length; j++) {
+      const d = directions[j];
+      if (x * d[0] + y * d[1] + z * d[2] >= closest) {
+        touching[i].push(j);
+        touching[j].push(i);
+      }
+    }
+  }
+  const classes: number[][] = [];
+  const classOf = new Int32Array(directions.length).fill(-1);
+  directions.forEach((_, h) => {
+    const taken = new Set(touching[h].map((k) => classOf[k]));
+    let c = 0;
+    while (taken.has(c)) c++;
+    classOf[h] = c;
+    (classes[c] ??= []).push(h);
+  });
+  return classes;
+}
+
+/**
+ * The most classes of cutters that are united class by class; past that,
+ * every cutter is united on its own.
+ */
+const classLimit = 12;
 
 /**
  * The perforations cut into the hollow body (which this consumes). Holes
@@ -129,6 +195,14 @@ function holesStayApart(holes: RadialHoles): boolean {
  * the subtraction gives (see perforated-shell.ts), in a fraction of the
  * time the kernel needs to subtract hundreds of cutters; otherwise, or
  * with `subtract`, the cutters are subtracted from the body.
+ *
+ * Only what the cutters cut from the wall matters. Below a thick wall
+ * they run into one another, so they are shortened to begin just inside
+ * the wall (`cuttersWithinWall`); when they then stay apart the shell is
+ * written. Cutters that meet inside the wall are subtracted: a few
+ * classes of cutters that cannot touch, each one mesh of separate frusta,
+ * are united and taken from the body at once, so the kernel unites only
+ * cutters that truly cross.
  */
 export function perforateShell(
   kernel: MeshKernel,
@@ -139,13 +213,24 @@ export function perforateShell(
 ): Manifold {
   return withSolids((scope) => {
     scope.track(body);
-    const holes = perforationHoles(parameters, bodyR);
-    if (construction === 'direct' && holesStayApart(holes)) {
-      const shell = buildPiercedShell(kernel, holes, bodyR - parameters.wallThickness, bodyR, sphereSegments(parameters.quality));
+    const full = perforationHoles(parameters, bodyR);
+    const innerR = bodyR - parameters.wallThickness;
+    const segments = sphereSegments(parameters.quality);
+    const holes = holesStayApart(full) ? full : cuttersWithinWall(kernel, full, innerR, segments);
+    const classes = construction === 'direct' && holes.from > 0 ? apartClasses(holes) : [];
+    if (classes.length === 0 || classes.length > classLimit) {
+      return subtractSolid(scope.keep(body), buildPerforations(kernel, parameters, bodyR));
+    }
+    if (classes.length === 1) {
+      const shell = buildPiercedShell(kernel, holes, innerR, bodyR, segments);
       if (shell) return shell;
     }
-    const cutters = buildPerforations(kernel, parameters, bodyR);
-    return subtractSolid(scope.keep(body), cutters);
+    const frusta = classes.map((members) => {
+      const directions = members.map((h) => holes.directions[h]);
+      return scope.track(separateFrusta(kernel, directions, holes.from, holes.to, holes.innerRadius, holes.outerRadius, holes.segments));
+    });
+    for (const part of frusta) scope.keep(part);
+    return subtractSolid(scope.keep(body), unionAll(kernel, frusta));
   });
 }
 
@@ -224,19 +309,29 @@ function separateFrusta(
   const faces = new Uint32Array(triangles.length / 3);
   const half = (to - from) / 2;
   let t = 0;
-  // Each frustum is written in its own frame, side by side along X, and
-  // placed by a warp: the kernel then holds the placed corners in double
-  // precision, so its side quads stay flat for the boolean that follows.
+  // Each frustum is written in its own frame, in a cube of places about
+  // the origin, and placed by a warp: the kernel then holds the placed
+  // corners in double precision, so its side quads stay flat for the
+  // boolean that follows. The places stay near the origin, so that the
+  // frame's corners lose little to the mesh's single precision.
   const spacing = 2 ** Math.ceil(Math.log2(4 * Math.max(r0, r1, half) + 1));
+  const step = (2 * Math.PI) / segments;
+  const side = Math.max(1, Math.ceil(Math.cbrt(directions.length)));
+  const middle = Math.floor(side / 2);
+  const placeOf = (part: number): Vec3 => [
+    ((part % side) - middle) * spacing,
+    ((Math.floor(part / side) % side) - middle) * spacing,
+    (Math.floor(part / (side * side)) - middle) * spacing,
+  ];
   const placements = directions.map((d) => placeAlong(d, scaleVector(d, (from + to) / 2)));
   directions.forEach((_, part) => {
     const base = part * perPart;
+    const [px, py, pz] = placeOf(part);
     for (let k = 0; k < segments; k++) {
-      const angle = (2 * Math.PI * k) / segments;
-      const cos = Math.cos(angle);
-      const sin = Math.sin(angle);
-      positions.set([part * spacing + r0 * cos, r0 * sin, -half], (base + k) * 3);
-      positions.set([part * spacing + r1 * cos, r1 * sin, half], (base + segments + k) * 3);
+      const cos = Math.cos(k * step);
+      const sin = Math.sin(k * step);
+      positions.set([px + r0 * cos, py + r0 * sin, pz - half], (base + k) * 3);
+      positions.set([px + r1 * cos, py + r1 * sin, pz + half], (base + segments + k) * 3);
     }
     for (let k = 0; k < segments; k++) {
       const k1 = (k + 1) % segments;
@@ -252,15 +347,19 @@ function separateFrusta(
       t += 6;
     }
   });
-  const row = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: triangles, faceID: faces }));
+  const row = solidFromMesh(kernel, { vertProperties: positions, triVerts: triangles, faceID: faces });
   return chain(row, (s) =>
     s.warpBatch((v, count) => {
       for (let i = 0; i < 3 * count; i += 3) {
-        const part = Math.round(v[i] / spacing);
-        const m = placements[part];
-        const x = v[i] - part * spacing;
-        const y = v[i + 1];
-        const z = v[i + 2];
+        const cx = Math.round(v[i] / spacing), cy = Math.round(v[i + 1] / spacing), cz = Math.round(v[i + 2] / spacing);
+        const m = placements[cx + middle + side * (cy + middle + side * (cz + middle))];
+        // The corner in the frustum's frame, written again in full precision.
+        const bottom = v[i + 2] - cz * spacing < 0;
+        const k = Math.round(Math.atan2(v[i + 1] - cy * spacing, v[i] - cx * spacing) / step);
+        const r = bottom ? r0 : r1;
+        const x = r * Math.cos(k * step);
+        const y = r * Math.sin(k * step);
+        const z = bottom ? -half : half;
         v[i] = m[0] * x + m[4] * y + m[8] * z + m[12];
         v[i + 1] = m[1] * x + m[5] * y + m[9] * z + m[13];
         v[i + 2] = m[2] * x + m[6] * y + m[10] * z + m[14];
@@ -271,7 +370,7 @@ function separateFrusta(
 
 /** Cells of the geodesic sphere: hexagons (with 12 pentagons) or triangles. */
 export function patternCells(parameters: Pick<DesignParameters, 'cellFrequency' | 'pattern'>): SurfaceCell[] {
-  const t = geodesicSphere(clamp(Math.round(parameters.cellFrequency), 1, 8));
+  const t = geodesicSphere(builtCellFrequency(parameters.cellFrequency));
   return parameters.pattern === 'hexagons' ? hexagonCells(t) : triangleCells(t);
 }
 
@@ -559,17 +658,11 @@ function leastVertexRadius(solid: Manifold): number {
  * other part, cavities included, is kept. The solid is taken over.
  */
 export function dropLooseReliefs(kernel: MeshKernel, solid: Manifold, clearOf: number): Manifold {
-  return withSolids((scope) => {
-    scope.track(solid);
-    const parts = scope.trackAll(solid.decompose());
-    if (parts.length < 2) return scope.keep(solid);
-    const volumes = parts.map((part) => part.volume());
-    let largest = 0;
-    for (let i = 1; i < parts.length; i++) if (volumes[i] > volumes[largest]) largest = i;
-    const loose = parts.map((part, i) => i !== largest && volumes[i] > 0 && leastVertexRadius(part) > clearOf);
-    if (!loose.includes(true)) return scope.keep(solid);
-    // A cavity is an inside-out part that composing would lose: the solid is cut down to its other parts instead.
-    const kept = scope.track(kernel.Manifold.compose(parts.filter((_, i) => volumes[i] > 0 && !loose[i])));
-    return solid.intersect(kept);
-  });
+  return keepParts(solid, (parts, volumes) => {
+    const largest = largestPart(volumes);
+    if (largest === null) return null;
+    const kept = parts.map((_, i) => i).filter((i) => volumes[i] > 0);
+    const loose = kept.filter((i) => i !== largest && leastVertexRadius(parts[i]) > clearOf);
+    return loose.length === 0 ? null : kept.filter((i) => !loose.includes(i));
+  }, { cut: kernel }).solid;
 }

@@ -1,7 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { firstVertexAtPosition, unpairedEdges, weldExportMesh } from './export-weld';
+import { classifyEdges, firstVertexAtPosition, weldExportMesh } from './export-weld';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { weldCheck, weldsCleanly } from './testing/weld-check';
+
+const cleanWeld = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0 };
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -101,14 +103,35 @@ describe('weldExportMesh', () => {
     });
   });
 
-  it('keeps the mesh of solids that really touch along an edge, and says it is not clean', () => {
+  it('moves the copies of solids that touch along an edge apart, each along its own faces', () => {
     const { positions, indices } = cubesOnOneEdge();
     expect(weldCheck(positions, indices).pinchedEdges).toBe(1);
     const outcome = weldExportMesh(positions, indices);
-    expect(outcome.clean).toBe(false);
+    expect(outcome).toMatchObject({ clean: true, separatedVertices: 4, edges: { open: 0, unpaired: 0 } });
+    expect(weldCheck(outcome.positions, outcome.indices)).toMatchObject({ vertices: 16, ...cleanWeld });
+    // The shared edge runs along z at x = y = 1: each copy moves into its own cube, by less than a micrometre.
+    const moved = [];
+    for (let v = 0; v < 16; v++) {
+      const [x, y] = [outcome.positions[3 * v] - 1, outcome.positions[3 * v + 1] - 1];
+      if (x !== 0 && Math.abs(x) < 0.5 && Math.abs(y) < 0.5) moved.push(v < 8 ? [x, y] : [-x, -y]);
+    }
+    expect(moved).toHaveLength(4);
+    for (const [x, y] of moved) {
+      expect(Math.min(-x, -y)).toBeGreaterThan(0);
+      expect(Math.hypot(x, y)).toBeLessThan(1e-3);
+    }
+  });
+
+  it('keeps a mesh it cannot close as it is and counts its edges as a reader welds them', () => {
+    const positions = new Float32Array([...octahedronPoints, [0, 0, 1]].flat());
+    // A face missing, and another on a second copy of the north pole: moving copies cannot close it.
+    const triangles = [[6, 2, 3], ...octahedronTriangles.slice(1, 4), ...octahedronTriangles.slice(5)];
+    const indices = new Uint32Array(triangles.flat());
+    const outcome = weldExportMesh(positions, indices);
+    expect(outcome).toMatchObject({ clean: false, keptTriangles: null, joinedVertices: 1 });
     expect(outcome.positions).toBe(positions);
-    expect(outcome.indices).toBe(indices);
-    expect(outcome.keptTriangles).toBeNull();
+    expect(outcome.edges).toEqual(classifyEdges(indices.map((v) => (v === 6 ? 0 : v))));
+    expect(outcome.edges.unpaired).toBeGreaterThan(0);
   });
 
   it('joins +0 and −0 as one position', () => {
@@ -118,13 +141,14 @@ describe('weldExportMesh', () => {
   });
 });
 
-describe('unpairedEdges', () => {
+describe('classifyEdges', () => {
   it.each([
-    ['a closed octahedron', octahedronTriangles, 0],
-    ['one face missing: its three edges are open', octahedronTriangles.slice(1), 3],
-    ['one face turned over: its three edges run the same way twice', [[0, 3, 2], ...octahedronTriangles.slice(1)], 3],
-    ['a face with two equal corners', [...octahedronTriangles, [0, 0, 1]], 1],
-  ])('%s', (_, triangles, faults) => {
-    expect(unpairedEdges(triangles.flat(), 6)).toBe(faults);
+    ['a closed octahedron', octahedronTriangles, { open: 0, unpaired: 0 }],
+    ['one face missing: its three edges are open', octahedronTriangles.slice(1), { open: 3, unpaired: 3 }],
+    ['one face turned over: its three edges run the same way twice', [[0, 3, 2], ...octahedronTriangles.slice(1)], { open: 0, unpaired: 3 }],
+    ['a face with two equal corners', [...octahedronTriangles, [0, 0, 1]], { open: 1, unpaired: 1 }],
+  ])('%s', (_, triangles, counts) => {
+    expect(classifyEdges(triangles.flat(), 6)).toEqual(counts);
+    expect(classifyEdges(triangles.flat())).toEqual(counts);
   });
 });

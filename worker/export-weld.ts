@@ -11,10 +11,17 @@
  * it must be mended for the surface to stay the same: triangles that lose
  * a corner have no area and are dropped, and two triangles left on the
  * same three corners facing opposite ways enclose nothing and are dropped
- * together. The result is kept only when it is again a closed surface in
- * which every edge has exactly two triangles running along it opposite
- * ways; otherwise the kernel's mesh stays as it is and the caller learns
- * that a reader will not see it closed.
+ * together.
+ *
+ * Where two surfaces of the solid really touch (along an edge, or closer
+ * than the rounding), joining leaves an edge of four triangles. There the
+ * copies of the touching corners that belong to different surfaces are
+ * moved apart, each a little way along its own faces (far less than a
+ * printer resolves), so that a reader keeps them apart too. The result is
+ * kept only when it is again a closed surface in which every edge has
+ * exactly two triangles running along it opposite ways; otherwise the
+ * kernel's mesh stays as it is and the caller learns what a reader will
+ * count in it.
  */
 
 export interface WeldOutcome {
@@ -25,8 +32,12 @@ export interface WeldOutcome {
   keptTriangles: Uint32Array | null;
   /** Vertices joined with an earlier vertex at the same position. */
   joinedVertices: number;
+  /** Corners moved apart from another surface's copy at the same position. */
+  separatedVertices: number;
   /** True when the mesh a reader welds is closed, consistently oriented and free of degenerate triangles. */
   clean: boolean;
+  /** The edges of the returned mesh as a reader welds it: both zero exactly when `clean`. */
+  edges: EdgeCounts;
 }
 
 const nextInTriangle = (h: number) => (h % 3 === 2 ? h - 2 : h + 1);
@@ -73,36 +84,47 @@ export function firstVertexAtPosition(positions: Float32Array): { first: Uint32A
   return { first, joined };
 }
 
+export interface EdgeCounts {
+  /** Undirected edges not used by exactly two triangles (an edge of one triangle, or of three and more). */
+  open: number;
+  /**
+   * Edges not run along by exactly two triangles in opposite directions,
+   * each corner pair of a triangle with two equal corners counting as a
+   * fault of its own. Zero for a closed, consistently oriented surface.
+   */
+  unpaired: number;
+}
+
 /**
- * Edges, undirected, that are not run along by exactly two triangles in
- * opposite directions, counting triangles with two equal corners as
- * faults of their own. Zero for a closed, consistently oriented surface.
+ * Both edge counts of the triangles in one pass. Edges are bucketed by
+ * their smaller vertex in typed arrays, so the pass runs in linear time
+ * without a hash map. `vertexCount` is found from the indices when not
+ * given; `faultyEnds`, when given, gets a 1 at both ends of every edge
+ * that counts as unpaired.
  */
-export function unpairedEdges(indices: ArrayLike<number>, vertexCount: number): number {
+export function classifyEdges(indices: ArrayLike<number>, vertexCount?: number, faultyEnds?: Uint8Array): EdgeCounts {
   const halfedges = indices.length - (indices.length % 3);
-  let faults = 0;
-  const start = new Uint32Array(vertexCount + 1);
+  let vertices = vertexCount ?? 0;
+  if (vertexCount === undefined) for (let h = 0; h < halfedges; h++) if (indices[h] >= vertices) vertices = indices[h] + 1;
+  const start = new Uint32Array(vertices + 1);
   for (let h = 0; h < halfedges; h++) {
     const a = indices[h];
     const b = indices[nextInTriangle(h)];
-    if (a === b) {
-      faults++;
-      continue;
-    }
     start[(a < b ? a : b) + 1]++;
   }
-  for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];
-  const fill = start.slice(0, vertexCount);
+  for (let v = 0; v < vertices; v++) start[v + 1] += start[v];
+  const fill = start.slice(0, vertices);
   // The other end of each edge, times two, plus one when it runs from the larger end.
-  const other = new Float64Array(start[vertexCount]);
+  const other = new Float64Array(halfedges);
   for (let h = 0; h < halfedges; h++) {
     const a = indices[h];
     const b = indices[nextInTriangle(h)];
-    if (a === b) continue;
-    if (a < b) other[fill[a]++] = 2 * b;
+    if (a <= b) other[fill[a]++] = 2 * b;
     else other[fill[b]++] = 2 * a + 1;
   }
-  for (let v = 0; v < vertexCount; v++) {
+  let open = 0;
+  let unpaired = 0;
+  for (let v = 0; v < vertices; v++) {
     const from = start[v];
     const to = start[v + 1];
     sortBucket(other, from, to);
@@ -111,29 +133,82 @@ export function unpairedEdges(indices: ArrayLike<number>, vertexCount: number): 
       const end = Math.floor(other[i] / 2);
       let j = i + 1;
       while (j < to && Math.floor(other[j] / 2) === end) j++;
+      if (j - i !== 2) open++;
+      // Two equal corners: every such corner pair is a fault.
       // Sorted, so a proper pair is one use each way: 2·end, then 2·end + 1.
-      if (j - i !== 2 || other[i] === other[i + 1]) faults++;
+      const faults = end === v ? j - i : j - i !== 2 || other[i] === other[i + 1] ? 1 : 0;
+      if (faults > 0 && faultyEnds) faultyEnds[v] = faultyEnds[end] = 1;
+      unpaired += faults;
       i = j;
     }
   }
-  return faults;
+  return { open, unpaired };
 }
+
+/** Rounds of moving touching copies apart before the kernel's mesh is kept as it is. */
+const separationRounds = 4;
+
+/** Farthest a touching copy is moved along its faces, in millimetres: far below any print resolution. */
+const separationLimit = 1e-3;
 
 /**
  * Joins the vertices of the mesh that share a 32-bit position, drops the
  * triangles that this leaves without area and the pairs of opposite
- * triangles on the same three corners, and says whether the outcome is a
- * clean closed surface. When it is not, the input mesh is returned as it
- * was, with `clean` false.
+ * triangles on the same three corners, moves apart the copies of surfaces
+ * that touch, and says whether the outcome is a clean closed surface.
+ * When it is not, the input mesh is returned as it was, with `clean`
+ * false and its edges as a reader counts them.
  */
 export function weldExportMesh(positions: Float32Array, indices: Uint32Array): WeldOutcome {
   const vertexCount = Math.floor(positions.length / 3);
-  const { first, joined } = firstVertexAtPosition(positions);
-  if (joined === 0) {
-    return { positions, indices, keptTriangles: null, joinedVertices: 0, clean: unpairedEdges(indices, vertexCount) === 0 };
+  let current = positions;
+  let separatedVertices = 0;
+  for (let round = 0; ; round++) {
+    const { first, joined } = firstVertexAtPosition(current);
+    const faulty = new Uint8Array(vertexCount);
+    if (joined === 0 && separatedVertices === 0) {
+      const edges = classifyEdges(indices, vertexCount);
+      if (edges.unpaired === 0) return { positions, indices, keptTriangles: null, joinedVertices: 0, separatedVertices, clean: true, edges };
+      // Faults without joined corners are the kernel's own: nothing to move apart.
+      break;
+    }
+    let welded = joinAndDrop(current, indices, first, faulty);
+    // A flap moved off the surface it touched may be left as a shell of its own that encloses nothing.
+    if (welded && separatedVertices > 0) welded = withoutEmptyShells(welded);
+    if (welded) return { ...welded, joinedVertices: joined, separatedVertices, clean: true, edges: { open: 0, unpaired: 0 } };
+    if (round === separationRounds) break;
+    const separated = separateTouching(current, indices, first, faulty);
+    if (!separated) break;
+    current = separated.positions;
+    separatedVertices += separated.moved;
   }
-  const asIs: WeldOutcome = { positions, indices, keptTriangles: null, joinedVertices: joined, clean: false };
+  const { first, joined } = firstVertexAtPosition(positions);
+  const asRead = Uint32Array.from(indices, (v) => first[v]);
+  return {
+    positions,
+    indices,
+    keptTriangles: null,
+    joinedVertices: joined,
+    separatedVertices: 0,
+    clean: false,
+    edges: classifyEdges(asRead, vertexCount),
+  };
+}
 
+/**
+ * The mesh with its vertices joined by `first`, without the triangles that
+ * lost their area and the opposite pairs on the same corners; null when
+ * that is not a closed, consistently oriented surface, with `faulty`
+ * marking the joined vertices (first of their position) at the ends of the
+ * edges that are not.
+ */
+function joinAndDrop(
+  positions: Float32Array,
+  indices: Uint32Array,
+  first: Uint32Array,
+  faulty: Uint8Array,
+): WeldedMesh | null {
+  const vertexCount = first.length;
   const triangleCount = Math.floor(indices.length / 3);
   const welded = new Uint32Array(3 * triangleCount);
   const keep = new Uint8Array(triangleCount);
@@ -196,8 +271,173 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
     outIndices[3 * k + 1] = renumber[welded[3 * t + 1]];
     outIndices[3 * k + 2] = renumber[welded[3 * t + 2]];
   }
-  if (keptCount === 0 || unpairedEdges(outIndices, outVertices) !== 0) return asIs;
-  return { positions: outPositions, indices: outIndices, keptTriangles, joinedVertices: joined, clean: true };
+  if (keptCount === 0) return null;
+  const faultyOut = new Uint8Array(outVertices);
+  if (classifyEdges(outIndices, outVertices, faultyOut).unpaired === 0) {
+    return { positions: outPositions, indices: outIndices, keptTriangles };
+  }
+  for (let v = 0; v < vertexCount; v++) if (used[v] && faultyOut[renumber[v]]) faulty[v] = 1;
+  return null;
+}
+
+
+type WeldedMesh = { positions: Float32Array; indices: Uint32Array; keptTriangles: Uint32Array };
+
+/**
+ * Mean thickness (enclosed volume over area, mm) below which a shell holds
+ * nothing a printer can make: a flap or a void that touched the rest of the
+ * surface before it was moved apart from it.
+ */
+const emptyShellThickness = 0.01;
+
+/**
+ * The closed mesh without the shells (parts joined by edges) that are
+ * thinner on average than `emptyShellThickness`. Null when nothing would
+ * be left.
+ */
+function withoutEmptyShells(mesh: WeldedMesh): WeldedMesh | null {
+  const { positions: p, indices } = mesh;
+  const vertexCount = p.length / 3;
+  const triangleCount = indices.length / 3;
+  const parent = Uint32Array.from({ length: triangleCount }, (_, t) => t);
+  const find = (t: number): number => {
+    while (parent[t] !== t) t = parent[t] = parent[parent[t]];
+    return t;
+  };
+  const byEdge = new Map<number, number>();
+  for (let h = 0; h < 3 * triangleCount; h++) {
+    const a = indices[h];
+    const b = indices[nextInTriangle(h)];
+    const key = a < b ? a * vertexCount + b : b * vertexCount + a;
+    const t = (h - (h % 3)) / 3;
+    const other = byEdge.get(key);
+    if (other === undefined) byEdge.set(key, t);
+    else parent[find(other)] = find(t);
+  }
+  const volume = new Float64Array(triangleCount);
+  const area = new Float64Array(triangleCount);
+  for (let t = 0; t < triangleCount; t++) {
+    const a = 3 * indices[3 * t], b = 3 * indices[3 * t + 1], c = 3 * indices[3 * t + 2];
+    const shell = find(t);
+    volume[shell] +=
+      (p[a] * (p[b + 1] * p[c + 2] - p[b + 2] * p[c + 1]) -
+        p[a + 1] * (p[b] * p[c + 2] - p[b + 2] * p[c]) +
+        p[a + 2] * (p[b] * p[c + 1] - p[b + 1] * p[c])) /
+      6;
+    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
+    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
+    area[shell] += Math.hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx) / 2;
+  }
+  const keep: number[] = [];
+  for (let t = 0; t < triangleCount; t++) {
+    const shell = find(t);
+    if (Math.abs(volume[shell]) > emptyShellThickness * area[shell]) keep.push(t);
+  }
+  if (keep.length === triangleCount) return mesh;
+  if (keep.length === 0) return null;
+  // Surviving vertices keep their order.
+  const renumber = new Int32Array(vertexCount).fill(-1);
+  for (const t of keep) for (let j = 0; j < 3; j++) renumber[indices[3 * t + j]] = 0;
+  let used = 0;
+  for (let v = 0; v < vertexCount; v++) if (renumber[v] === 0) renumber[v] = used++;
+  const outIndices = new Uint32Array(3 * keep.length);
+  const keptTriangles = new Uint32Array(keep.length);
+  keep.forEach((t, k) => {
+    keptTriangles[k] = mesh.keptTriangles[t];
+    for (let j = 0; j < 3; j++) outIndices[3 * k + j] = renumber[indices[3 * t + j]];
+  });
+  const outPositions = new Float32Array(3 * used);
+  for (let v = 0; v < vertexCount; v++) if (renumber[v] >= 0) outPositions.set(p.subarray(3 * v, 3 * v + 3), 3 * renumber[v]);
+  return { positions: outPositions, indices: outIndices, keptTriangles };
+}
+
+/**
+ * New positions in which, at every faulty joined position, the corners of
+ * each surface that meets there are moved together along that surface's
+ * own faces, away from the other surfaces' copies; null when nothing could
+ * be moved. The corners of one surface at a position are those joined to
+ * each other by the mesh's own edges (edges shorter than the rounding);
+ * they stay together.
+ */
+function separateTouching(
+  positions: Float32Array,
+  indices: Uint32Array,
+  first: Uint32Array,
+  faulty: Uint8Array,
+): { positions: Float32Array; moved: number } | null {
+  const vertexCount = first.length;
+  const triangleCount = Math.floor(indices.length / 3);
+  // Corners at one position, grouped by the edges between them.
+  const group = new Int32Array(vertexCount).fill(-1);
+  const root = (v: number): number => {
+    let r = v;
+    while (group[r] >= 0 && group[r] !== r) r = group[r];
+    while (group[v] >= 0 && group[v] !== r) {
+      const next = group[v];
+      group[v] = r;
+      v = next;
+    }
+    return r;
+  };
+  for (let v = 0; v < vertexCount; v++) if (faulty[first[v]]) group[v] = v;
+  for (let h = 0; h < 3 * triangleCount; h++) {
+    const a = indices[h];
+    const b = indices[nextInTriangle(h)];
+    if (group[a] < 0 || first[a] !== first[b]) continue;
+    const ra = root(a), rb = root(b);
+    if (ra !== rb) group[Math.max(ra, rb)] = Math.min(ra, rb);
+  }
+  // Surfaces meeting at each faulty position.
+  const surfaces = new Map<number, Set<number>>();
+  for (let v = 0; v < vertexCount; v++) {
+    if (group[v] < 0) continue;
+    const at = surfaces.get(first[v]);
+    if (at) at.add(root(v));
+    else surfaces.set(first[v], new Set([root(v)]));
+  }
+  // Direction along each touching surface's own faces, and its shortest reach to another corner.
+  const moves = new Map<number, { direction: [number, number, number]; reach: number }>();
+  for (const roots of surfaces.values()) {
+    if (roots.size < 2) continue;
+    for (const r of roots) moves.set(r, { direction: [0, 0, 0], reach: Infinity });
+  }
+  if (moves.size === 0) return null;
+  const point = (v: number, k: number) => positions[3 * v + k];
+  for (let t = 0; t < triangleCount; t++) {
+    const corners = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
+    const [a, b, c] = corners.map((v) => first[v]);
+    if (a === b || b === c || c === a) continue;
+    for (const v of corners) {
+      if (group[v] < 0) continue;
+      const move = moves.get(root(v));
+      if (!move) continue;
+      const toCentre = [0, 1, 2].map((k) => (point(corners[0], k) + point(corners[1], k) + point(corners[2], k)) / 3 - point(v, k));
+      const length = Math.hypot(toCentre[0], toCentre[1], toCentre[2]);
+      if (!(length > 0)) continue;
+      for (let k = 0; k < 3; k++) move.direction[k] += toCentre[k] / length;
+      for (const w of corners) {
+        if (first[w] === first[v]) continue;
+        const d = Math.hypot(point(w, 0) - point(v, 0), point(w, 1) - point(v, 1), point(w, 2) - point(v, 2));
+        if (d < move.reach) move.reach = d;
+      }
+    }
+  }
+  const out = positions.slice();
+  let moved = 0;
+  for (let v = 0; v < vertexCount; v++) {
+    if (group[v] < 0) continue;
+    const move = moves.get(root(v));
+    if (!move) continue;
+    const length = Math.hypot(move.direction[0], move.direction[1], move.direction[2]);
+    if (!(length > 0) || !Number.isFinite(move.reach)) continue;
+    // Far enough to reach another 32-bit position, never near the next corner.
+    const magnitude = Math.max(Math.abs(point(v, 0)), Math.abs(point(v, 1)), Math.abs(point(v, 2)), 1e-30);
+    const rounding = 2 ** (Math.floor(Math.log2(magnitude)) - 23);
+    const step = Math.max(Math.min(separationLimit, 0.25 * move.reach), 8 * rounding);
+    for (let k = 0; k < 3; k++) out[3 * v + k] = point(v, k) + (step * move.direction[k]) / length;
+    moved++;
+  }
+  return moved > 0 ? { positions: out, moved } : null;
 }
 
 /** Sorts values[from, to) in place: the buckets of an edge count hold a handful of entries, so insertion sort. */

@@ -8,38 +8,77 @@
  */
 import type { MeshKernel } from './kernel';
 import { withSolids } from './solids';
+import { crossProduct, dotProduct, normalizeVector, subtractVectors, type Vec3 } from './vectors';
 
 /** How far a seat reaches at least below the deepest facet it rests on. */
 export const facetClearance = 0.1;
 
-const sphereDips = new WeakMap<MeshKernel, Map<number, number>>();
+/** The facets of one kernel sphere, as its mesh gives them. */
+export interface SphereFacets {
+  /** Corner positions, three numbers each. */
+  corners: Float32Array;
+  /** Corner numbers, three per facet, counter-clockwise seen from outside. */
+  triangles: Uint32Array;
+  /** Per facet: unit outward normal, distance of its plane from the centre, largest angle between the normal and a corner. */
+  planes: FacetPlane[];
+  /** Corners on one great circle through the sphere's poles: the segments the kernel made of the count asked. */
+  around: number;
+}
+
+export interface FacetPlane {
+  normal: Vec3;
+  offset: number;
+  spread: number;
+}
+
+/** Spheres measured lately, per kernel, by radius and segments; the oldest is forgotten first. */
+const measuredSpheres = new WeakMap<MeshKernel, Map<string, SphereFacets>>();
+const measuredSphereLimit = 8;
+
+/** The facets of the kernel's sphere of the radius and segments, measured once and kept while in use. */
+export function sphereFacets(kernel: MeshKernel, radius: number, segments: number): SphereFacets {
+  let known = measuredSpheres.get(kernel);
+  if (!known) measuredSpheres.set(kernel, (known = new Map()));
+  const key = `${radius}/${segments}`;
+  const found = known.get(key);
+  if (found) {
+    known.delete(key);
+    known.set(key, found);
+    return found;
+  }
+  const mesh = withSolids((scope) => scope.track(kernel.Manifold.sphere(radius, segments)).getMesh());
+  const { vertProperties: v, triVerts: t, numProp: k } = mesh;
+  const corners = new Float32Array(3 * mesh.numVert);
+  let around = 0;
+  for (let i = 0; i < mesh.numVert; i++) {
+    corners[3 * i] = v[i * k];
+    corners[3 * i + 1] = v[i * k + 1];
+    corners[3 * i + 2] = v[i * k + 2];
+    if (Math.abs(corners[3 * i + 2]) < 1e-6 * radius) around++;
+  }
+  const planes: FacetPlane[] = [];
+  for (let i = 0; i + 2 < t.length; i += 3) {
+    const a: Vec3 = [corners[3 * t[i]], corners[3 * t[i] + 1], corners[3 * t[i] + 2]];
+    const b: Vec3 = [corners[3 * t[i + 1]], corners[3 * t[i + 1] + 1], corners[3 * t[i + 1] + 2]];
+    const c: Vec3 = [corners[3 * t[i + 2]], corners[3 * t[i + 2] + 1], corners[3 * t[i + 2] + 2]];
+    const normal = normalizeVector(crossProduct(subtractVectors(b, a), subtractVectors(c, a)));
+    const offset = dotProduct(normal, a);
+    const nearest = Math.min(...[a, b, c].map((q) => dotProduct(normal, q) / Math.hypot(q[0], q[1], q[2])));
+    planes.push({ normal, offset, spread: Math.acos(Math.min(1, nearest)) });
+  }
+  const facets: SphereFacets = { corners, triangles: t, planes, around };
+  known.set(key, facets);
+  if (known.size > measuredSphereLimit) known.delete(known.keys().next().value!);
+  return facets;
+}
 
 /**
  * How far the kernel's sphere of the segments falls below the true sphere
  * between its vertices, as a fraction of its radius: one less the distance
- * of its nearest face plane from the centre. Measured once per count.
+ * of its nearest face plane from the centre.
  */
 export function sphereFacetDip(kernel: MeshKernel, segments: number): number {
-  let dips = sphereDips.get(kernel);
-  if (!dips) sphereDips.set(kernel, (dips = new Map()));
-  const known = dips.get(segments);
-  if (known !== undefined) return known;
-  const mesh = withSolids((scope) => scope.track(kernel.Manifold.sphere(1, segments)).getMesh());
-  const { vertProperties: p, triVerts: t, numProp: k } = mesh;
-  let nearest = 1;
-  for (let i = 0; i + 2 < t.length; i += 3) {
-    const a = t[i] * k;
-    const b = t[i + 1] * k;
-    const c = t[i + 2] * k;
-    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
-    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
-    const nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-    const length = Math.hypot(nx, ny, nz);
-    if (length > 0) nearest = Math.min(nearest, Math.abs(nx * p[a] + ny * p[a + 1] + nz * p[a + 2]) / length);
-  }
-  const dip = 1 - nearest;
-  dips.set(segments, dip);
-  return dip;
+  return 1 - sphereFacets(kernel, 1, segments).planes.reduce((nearest, plane) => Math.min(nearest, Math.abs(plane.offset)), 1);
 }
 
 /**

@@ -17,6 +17,7 @@ import {
 import { MaterialRegistry, materialsFromRuns, tagMaterial } from './materials';
 import { sphereAt, subtractSolid, unionAll } from './solids';
 import { isReleased } from './testing/solid-checks';
+import { weldCheck } from './testing/weld-check';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -289,7 +290,7 @@ describe('finishMesh: pieces left out', () => {
     joined.delete();
   });
 
-  it('warns when the mesh a file reader welds is pinched: two blocks touching along an edge', () => {
+  it('moves apart what a file reader would weld into a pinch: two blocks touching along an edge', () => {
     const registry = new MaterialRegistry();
     // Two cubes meeting along one vertical edge, joined by a plate on top.
     const solid = unionAll(kernel, [
@@ -298,8 +299,14 @@ describe('finishMesh: pieces left out', () => {
       kernel.Manifold.cube([2, 2, 0.5]).translate([0, 0, 1]),
     ]);
     const result = finishMesh(solid, ball(), registry, 0);
-    expect(result.stats).toMatchObject({ watertight: true, nonManifoldEdges: 0, components: 1 });
-    expect(result.stats.warnings).toEqual([warningTexts.touching]);
+    expect(result.stats).toMatchObject({ watertight: true, nonManifoldEdges: 0, components: 1, warnings: [] });
+    expect(weldCheck(result.positions, result.indices)).toMatchObject({
+      vertices: result.positions.length / 3,
+      degenerateTriangles: 0,
+      openEdges: 0,
+      pinchedEdges: 0,
+      misorientedEdges: 0,
+    });
   });
 });
 

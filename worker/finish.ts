@@ -7,16 +7,15 @@ import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
-import { sortBucket, weldExportMesh } from './export-weld';
+import { classifyEdges, weldExportMesh } from './export-weld';
 import { creasePreviewMesh, type FaceGroups } from './preview-normals';
-import { rayTriangleDistance } from './ray-triangle';
-import { withSolids } from './solids';
+import { keepParts, largestPart, partVolumeFloor, withSolids, type KeptParts } from './solids';
 
 /** Edges across which preview normals stay apart, in degrees. */
 export const previewSharpAngle = 32;
 
 /** Parts at or below this volume (mm³) are not counted as components. */
-const componentVolumeFloor = 1e-6;
+const componentVolumeFloor = partVolumeFloor;
 
 export const noGeometryMessage = 'The selected settings produced no printable geometry.';
 
@@ -29,7 +28,7 @@ export const separatedPiecesMessage =
  * scraps and slivers (0.002 to 0.1 mm³ each, together at most 0.08 % of
  * the ball) or pieces a printer would leave loose, from 0.9 % up.
  */
-const looseShareLimit = 0.0025;
+export const looseShareLimit = 0.0025;
 
 /** Optional stage clock for measuring finishing; each stage reports its milliseconds. */
 export type FinishStageTimer = (stage: FinishStage, milliseconds: number) => void;
@@ -44,225 +43,23 @@ export function keepLargestComponent(solid: Manifold): Manifold {
   return keepLargest(solid).solid;
 }
 
-export interface KeptSolid {
-  solid: Manifold;
-  /** Signed volumes of the kept solid's parts (its cavities negative), when known without splitting it again. */
-  volumes: number[] | null;
-  /** Volume of material left out: loose pieces, scraps, and solids loose inside a cavity. */
-  droppedVolume: number;
-  /** Volume of the solid as it came, before anything was left out. */
-  wholeVolume: number;
-}
+export type KeptSolid = KeptParts;
 
 /**
- * The kernel splits a solid into its connected surfaces: each outer
- * surface a part of positive volume and each cavity an inside-out part of
- * negative volume. Parts at or below the component floor are scraps and
- * are dropped as they are. Of the rest, the largest solid part is kept
- * with the cavities inside it, except cavities inside a loose solid that
- * sits in one of its voids; solids inside a void, and everything outside
- * the largest part, are dropped. The kept parts are put back together
- * without a boolean: they never intersect, being surfaces of one solid.
+ * The solid cut down to its largest solid part and the cavities inside
+ * it (`keepParts`): loose pieces, scraps and solids loose inside a void
+ * are dropped, without a boolean.
  */
 export function keepLargest(solid: Manifold): KeptSolid {
-  return withSolids((scope) => {
-    scope.track(solid);
-    const parts = scope.trackAll(solid.decompose());
-    const volumes = parts.map((part) => part.volume());
-    const wholeVolume = volumes.reduce((sum, volume) => sum + volume, 0);
-    const asItIs = (): KeptSolid => ({ solid: scope.keep(solid), volumes, droppedVolume: 0, wholeVolume });
-    if (parts.length <= 1) return asItIs();
-    let largest = -1;
-    for (let i = 0; i < parts.length; i++) {
-      if (volumes[i] <= componentVolumeFloor) continue;
-      if (largest < 0 || volumes[i] > volumes[largest]) largest = i;
-    }
-    // Nothing but scraps: leave the solid to the emptiness check.
-    if (largest < 0) return asItIs();
-    const loose = parts.map((_, i) => i).filter((i) => i !== largest && volumes[i] > componentVolumeFloor);
-    const kept = [largest];
-    const cavities = parts.map((_, i) => i).filter((i) => volumes[i] < -componentVolumeFloor);
-    // With no other solid part, every cavity lies in the largest one.
-    if (loose.length === 0) kept.push(...cavities);
-    else if (cavities.length > 0) {
-      const surfaces = new Map<number, PartSurface>();
-      const surface = (i: number) => surfaces.get(i) ?? surfaces.set(i, partSurface(parts[i])).get(i)!;
-      for (const c of cavities) {
-        const point = innerPointOf(surface(c));
-        if (!surfaceEncloses(surface(largest), point)) continue;
-        if (loose.some((i) => surfaceEncloses(surface(i), point))) continue;
-        kept.push(c);
-      }
-    }
-    if (kept.length === parts.length) return asItIs();
-    const keptVolumes = kept.map((i) => volumes[i]);
-    const keptVolume = keptVolumes.reduce((sum, volume) => sum + volume, 0);
-    const result = kept.length === 1 ? scope.keep(parts[largest]) : joinParts(kept.map((i) => parts[i]));
-    return { solid: result, volumes: keptVolumes, droppedVolume: wholeVolume - keptVolume, wholeVolume };
+  return keepParts(solid, (_, volumes) => {
+    const largest = largestPart(volumes);
+    return largest === null ? null : [largest];
   });
 }
 
-/**
- * One solid of parts that never intersect (surfaces of one decomposed
- * solid), without a boolean: their meshes are put side by side, with
- * their runs and faces, and handed to the kernel as one mesh. The run
- * identifiers travel with the mesh, so every triangle keeps its material.
- */
-function joinParts(parts: Manifold[]): Manifold {
-  const meshes = parts.map((part) => part.getMesh());
-  let vertexCount = 0;
-  let cornerCount = 0;
-  let runCount = 0;
-  for (const mesh of meshes) {
-    vertexCount += mesh.vertProperties.length / mesh.numProp;
-    cornerCount += mesh.triVerts.length;
-    runCount += mesh.runOriginalID.length;
-  }
-  const vertProperties = new Float32Array(3 * vertexCount);
-  const triVerts = new Uint32Array(cornerCount);
-  const faceID = new Uint32Array(cornerCount / 3);
-  const runIndex = new Uint32Array(runCount + 1);
-  const runOriginalID = new Uint32Array(runCount);
-  let vertex = 0;
-  let corner = 0;
-  let run = 0;
-  for (const mesh of meshes) {
-    vertProperties.set(extractPositions(mesh.vertProperties, mesh.numProp), 3 * vertex);
-    for (let i = 0; i < mesh.triVerts.length; i++) triVerts[corner + i] = mesh.triVerts[i] + vertex;
-    if (mesh.faceID) faceID.set(mesh.faceID, corner / 3);
-    for (let r = 0; r < mesh.runOriginalID.length; r++) {
-      runIndex[run] = mesh.runIndex[r] + corner;
-      runOriginalID[run] = mesh.runOriginalID[r];
-      run++;
-    }
-    vertex += mesh.vertProperties.length / mesh.numProp;
-    corner += mesh.triVerts.length;
-  }
-  runIndex[runCount] = corner;
-  // The kernel's own classes, reached from its objects: finishing is not handed the module.
-  const MeshClass = meshes[0].constructor as new (fields: object) => object;
-  const SolidClass = parts[0].constructor as unknown as new (mesh: object) => Manifold;
-  const joined = new SolidClass(new MeshClass({ numProp: 3, vertProperties, triVerts, runIndex, runOriginalID, faceID }));
-  const status = joined.status();
-  if (status !== 'NoError') {
-    joined.delete();
-    throw new Error(`Geometry kernel returned ${status}.`);
-  }
-  return joined;
-}
-
-interface PartSurface {
-  positions: Float32Array;
-  indices: Uint32Array;
-  min: [number, number, number];
-  max: [number, number, number];
-}
-
-function partSurface(part: Manifold): PartSurface {
-  const mesh = part.getMesh();
-  const box = part.boundingBox();
-  return {
-    positions: extractPositions(mesh.vertProperties, mesh.numProp),
-    indices: new Uint32Array(mesh.triVerts),
-    min: [box.min[0], box.min[1], box.min[2]],
-    max: [box.max[0], box.max[1], box.max[2]],
-  };
-}
-
-/**
- * A point just inside the part that the surface bounds (for a cavity,
- * inside the void): the middle of its largest triangle, moved a hair along
- * the inward side, so that it lies on no other surface of the solid.
- */
-function innerPointOf(surface: PartSurface): [number, number, number] {
-  const { positions: p, indices } = surface;
-  let best = 0;
-  let bestArea = -1;
-  let normal: [number, number, number] = [0, 0, 0];
-  for (let t = 0; t < indices.length / 3; t++) {
-    const a = 3 * indices[3 * t], b = 3 * indices[3 * t + 1], c = 3 * indices[3 * t + 2];
-    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
-    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
-    const n: [number, number, number] = [uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx];
-    const area = Math.hypot(n[0], n[1], n[2]);
-    if (area > bestArea) {
-      bestArea = area;
-      best = t;
-      normal = n;
-    }
-  }
-  const a = 3 * indices[3 * best], b = 3 * indices[3 * best + 1], c = 3 * indices[3 * best + 2];
-  const length = Math.hypot(normal[0], normal[1], normal[2]) || 1;
-  const step = 1e-4 * Math.sqrt(bestArea);
-  // Outward normals point away from the part's own material, or into the void of a cavity.
-  return [0, 1, 2].map((k) => (p[a + k] + p[b + k] + p[c + k]) / 3 - (step * normal[k]) / length) as [number, number, number];
-}
-
-/**
- * Whether the point lies inside the closed surface: the parity of the
- * crossings of a ray in an oblique direction, taken over three rays and
- * decided by majority, so that a ray grazing an edge does not decide.
- */
-function surfaceEncloses(surface: PartSurface, point: [number, number, number]): boolean {
-  for (let k = 0; k < 3; k++) if (point[k] < surface.min[k] || point[k] > surface.max[k]) return false;
-  const rays: [number, number, number][] = [
-    [0.5773, 0.5774, 0.5775],
-    [-0.6123, 0.3536, 0.7071],
-    [0.2673, -0.8018, 0.5345],
-  ];
-  let inside = 0;
-  for (const ray of rays) if (rayCrossings(surface, point, ray) % 2 === 1) inside++;
-  return inside >= 2;
-}
-
-function rayCrossings(surface: PartSurface, o: [number, number, number], d: [number, number, number]): number {
-  const { positions: p, indices } = surface;
-  let crossings = 0;
-  for (let t = 0; t < indices.length; t += 3) {
-    if (rayTriangleDistance(p, 3 * indices[t], 3 * indices[t + 1], 3 * indices[t + 2], o, d) > 0) crossings++;
-  }
-  return crossings;
-}
-
-/**
- * Number of distinct undirected edges not used by exactly two triangles.
- * Edges are bucketed by their smaller vertex in typed arrays, so the count
- * runs in linear time without a hash map.
- */
+/** Number of distinct undirected edges not used by exactly two triangles. */
 export function countOpenEdges(indices: ArrayLike<number>): number {
-  const halfedges = indices.length - (indices.length % 3);
-  if (halfedges === 0) return 0;
-  let vertexCount = 0;
-  for (let i = 0; i < halfedges; i++) if (indices[i] >= vertexCount) vertexCount = indices[i] + 1;
-  const start = new Uint32Array(vertexCount + 1);
-  for (let h = 0; h < halfedges; h++) {
-    const a = indices[h];
-    const b = indices[h % 3 === 2 ? h - 2 : h + 1];
-    start[(a < b ? a : b) + 1]++;
-  }
-  for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];
-  const fill = start.slice(0, vertexCount);
-  const other = new Uint32Array(halfedges);
-  for (let h = 0; h < halfedges; h++) {
-    const a = indices[h];
-    const b = indices[h % 3 === 2 ? h - 2 : h + 1];
-    if (a < b) other[fill[a]++] = b;
-    else other[fill[b]++] = a;
-  }
-  let open = 0;
-  for (let v = 0; v < vertexCount; v++) {
-    const from = start[v];
-    const to = start[v + 1];
-    sortBucket(other, from, to);
-    let i = from;
-    while (i < to) {
-      let j = i + 1;
-      while (j < to && other[j] === other[i]) j++;
-      if (j - i !== 2) open++;
-      i = j;
-    }
-  }
-  return open;
+  return classifyEdges(indices).open;
 }
 
 /** Extent along x, y and z of the positions; zeros for none. */
@@ -415,7 +212,8 @@ export function finishMesh(
     }
     lap('previewMesh');
 
-    const nonManifoldEdges = countOpenEdges(indices);
+    // The file as its reader welds it: the edges the weld pass counted in the mesh it returned.
+    const nonManifoldEdges = weld.edges.unpaired;
     const triangles = indices.length / 3;
     const watertight = nonManifoldEdges === 0;
     lap('openEdges');
@@ -439,7 +237,7 @@ export function finishMesh(
       dimensions: meshDimensions(positions),
       warnings: collectWarnings(wall, feature, watertight, triangles),
     };
-    if (watertight && !weld.clean) stats.warnings.push(warningTexts.touching);
+    if (!weld.clean) stats.warnings.push(warningTexts.touching);
     lap('figures');
 
     const result: GenerationResult = {

@@ -9,12 +9,14 @@
  * arithmetic; only the `apply…` steps and `wrapOntoSphere` touch the kernel.
  */
 import type { Manifold, Vec2 } from 'manifold-3d';
+import { bandsInNetworkOrder, placedBandIndex } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import { preferredViewDirection } from '../web/viewport/view-direction';
 import { closedLoops, densifyArcs, splitIntoPaths } from './bands';
 import { facetClearance, seatPastFacets, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
 import {
+  defaultBitmapText,
   extrudeOutline,
   markingList,
   markingOutline,
@@ -316,7 +318,7 @@ export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'log
   const own = marking.type === 'logo' ? marking.logoName : marking.text;
   const name = typeof own === 'string' ? own.trim() : '';
   if (name !== '') return name;
-  return marking.type === 'text' ? 'BRIVEL' : String(marking.id);
+  return marking.type === 'text' ? defaultBitmapText : String(marking.id);
 }
 
 /** The sentence for a marking that cannot touch the ball. */
@@ -479,12 +481,10 @@ export function pickBandPath(
 ): BandPath | null {
   const candidates = bandCandidates(paths);
   if (candidates.length === 0) return null;
-  const inNetworkOrder = seamPattern === 'basketball' || seamPattern === 'custom';
-  if (!inNetworkOrder) {
+  if (!bandsInNetworkOrder(seamPattern)) {
     candidates.sort((a, b) => b.score - a.score || a.pathIndex - b.pathIndex);
   }
-  const k = Math.max(0, Number.isFinite(bandIndex) ? Math.floor(bandIndex + 0.5) : 0);
-  const chosen = inNetworkOrder ? candidates[Math.min(k, candidates.length - 1)] : candidates[k % candidates.length];
+  const chosen = candidates[placedBandIndex(bandIndex, seamPattern, candidates.length)];
   const path = paths[chosen.pathIndex];
   let points = path.points.map((point): Vec3 => [point[0], point[1], point[2]]);
   let pointIndex = chosen.pointIndex;
@@ -698,13 +698,35 @@ export function applyBandMarking(
   });
 }
 
+/**
+ * What the pipeline learns of the markings it places and asks of them on
+ * a second pass: the run identifiers each marking's pieces were tagged
+ * with, so that a piece that comes loose later can be named, and the ids
+ * of markings to leave out.
+ */
+export interface MarkingLedger {
+  owners: Map<number, MarkingToBuild>;
+  skip: ReadonlySet<string>;
+}
+
+function taggedIds(registry: MaterialRegistry): Set<number> {
+  return new Set([...registry.detail, ...registry.marking]);
+}
+
 function applyEach(
   solid: Manifold,
   markings: readonly MarkingToBuild[],
+  registry: MaterialRegistry,
+  ledger: MarkingLedger | undefined,
   place: (current: Manifold, marking: MarkingToBuild) => Manifold,
 ): Manifold {
   let current = solid;
-  for (const marking of markings) current = place(current, marking);
+  for (const marking of markings) {
+    if (ledger?.skip.has(String(marking.id))) continue;
+    const before = ledger ? taggedIds(registry) : null;
+    current = place(current, marking);
+    if (ledger && before) for (const id of taggedIds(registry)) if (!before.has(id)) ledger.owners.set(id, marking);
+  }
   return current;
 }
 
@@ -716,9 +738,10 @@ export function applyMarkingsWithoutSeams(
   radius: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  ledger?: MarkingLedger,
 ): Manifold {
   const deep = parameters.mode === 'perforated' || parameters.pattern !== 'none';
-  return applyEach(solid, markingList(parameters), (current, marking) =>
+  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
     applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep, lost),
   );
 }
@@ -731,8 +754,9 @@ export function applyLatticeMarkings(
   radius: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  ledger?: MarkingLedger,
 ): Manifold {
-  return applyEach(solid, markingList(parameters), (current, marking) =>
+  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
     applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true, lost),
   );
 }
@@ -749,9 +773,10 @@ export function applyMarkingsWithSeams(
   surfaceRadius: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  ledger?: MarkingLedger,
 ): Manifold {
   const deep = parameters.mode === 'lattice' || parameters.mode === 'perforated' || parameters.pattern !== 'none';
-  return applyEach(solid, markingList(parameters), (current, marking) =>
+  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
     marking.placement === 'surface'
       ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep, lost)
       : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry, lost),

@@ -67,6 +67,21 @@ describe('perforateShell: holes written into the shell', () => {
   });
 
   it.each([
+    // density, hole width, wall, body radius, quality: cutters that stay apart in the wall and are written, or meet in it
+    [2, 2.1, 8, 21.5, 'draft'],
+    [3, 2.1, 4, 21.5, 'draft'],
+    [2, 6, 5, 36, 'standard'],
+  ] as const)('a thick wall, density %d, %d mm holes in a %d mm wall, radius %d, %s: the solid of the subtraction', (density, featureWidth, wallThickness, bodyR, quality) => {
+    const p = params({ mode: 'perforated', pattern: 'dots', density, featureWidth, wallThickness, quality });
+    const shape = (s: Manifold) => [s.numTri(), s.genus(), partCount(s), s.volume()];
+    const [direct, subtracted] = (['direct', 'subtract'] as const).map((construction) =>
+      measure(perforateShell(kernel, buildBody(kernel, bodyR, p), p, bodyR, construction), shape),
+    );
+    expect(direct.slice(0, 3)).toEqual([subtracted[0], featureCentres(p).length - 1, 1]);
+    expect(Math.abs(direct[3] / subtracted[3] - 1)).toBeLessThan(1e-7);
+  });
+
+  it.each([
     // what is wrong, inner radius, outer radius, cutter ends
     ['cutters that stop inside the wall', 18, 20, [18.5, 21]],
     ['cutters that start outside', 18, 20, [20.5, 22]],

@@ -19,8 +19,9 @@
  * two rim points that coincide) returns null and the caller subtracts.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
+import { sphereFacets, type FacetPlane } from './facets';
 import type { MeshKernel } from './kernel';
-import { placeAlong } from './solids';
+import { placeAlong, solidFromMesh } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** Radial holes through a shell, as the cutters place them. */
@@ -84,8 +85,14 @@ function fail(): never {
   throw new Unbuildable();
 }
 
-/** The cutter's side planes in its own frame, n·p ≤ offset inside; side j runs from side edge j to j + 1. */
-function sidePlanes(holes: RadialHoles): { normals: Float64Array; offsets: Float64Array } {
+/** A cutter's side planes in its own frame, n·p ≤ offset inside; side j runs from side edge j to j + 1. */
+interface SidePlanes {
+  normals: Float64Array;
+  offsets: Float64Array;
+}
+
+/** The side planes shared by every cutter of the holes. */
+function sidePlanes(holes: RadialHoles): SidePlanes {
   const n = holes.segments;
   const half = (holes.to - holes.from) / 2;
   const normals = new Float64Array(3 * n);
@@ -111,38 +118,64 @@ function toFrame(m: Mat4, x: number, y: number, z: number, out: Float64Array): v
   out[2] = m[8] * px + m[9] * py + m[10] * pz;
 }
 
-function piercedSphere(
-  kernel: MeshKernel,
-  holes: RadialHoles,
-  frames: readonly Mat4[],
-  planes: { normals: Float64Array; offsets: Float64Array },
-  radius: number,
-  sphereSegmentCount: number,
-): PiercedSurface {
-  const n = holes.segments;
-  const holeCount = holes.directions.length;
-  const sphere = kernel.Manifold.sphere(radius, sphereSegmentCount);
-  let mesh;
-  try {
-    mesh = sphere.getMesh();
-  } finally {
-    sphere.delete();
-  }
-  const cornerCount = mesh.numVert;
-  const facets = mesh.triVerts;
-  const facetCount = facets.length / 3;
-  const points: number[] = [];
-  for (let v = 0; v < cornerCount; v++) {
-    for (let j = 0; j < 3; j++) points.push(mesh.vertProperties[v * mesh.numProp + j]);
-  }
-  const { normals, offsets } = planes;
-  const local = new Float64Array(3);
+/** A faceted sphere while it is pierced: its corners and the rim points added to them, and which cutters may reach where. */
+interface SphereCut {
+  /** Corners, then rim points, three numbers each. */
+  points: number[];
+  cornerCount: number;
+  /** Corner numbers, three per facet. */
+  facets: Uint32Array;
+  planes: readonly FacetPlane[];
+  /** Per hole, the facets its cutter may reach; per facet, the holes that may reach it. */
+  facetsOfHole: number[][];
+  holesOfFacet: number[][];
+  /** Per corner, 1 when no cutter holds it. */
+  kept: Uint8Array;
+}
 
-  // The facets each cutter may reach: those with a corner within its widest
-  // opening plus two facet widths of its axis.
-  const facetAngle = (2 * Math.PI) / (Math.ceil(sphereSegmentCount / 4) * 4);
-  const opening = Math.atan2(Math.max(holes.innerRadius, holes.outerRadius), holes.from);
-  const reach = Math.cos(opening + 2 * facetAngle) * radius;
+/** The rims of all holes on one sphere and how they sit on its facets. */
+interface RimSet {
+  rims: Rim[];
+  /** Per facet edge (by its key), where rims cross it. */
+  crossings: Map<number, Crossing[]>;
+  /** Of each rim point: the facet edge it lies on, or else the facet. */
+  edgeOf: number[];
+  facetOf: number[];
+  /** Per hole, the facet that holds its whole rim, or −1. */
+  enclosedIn: number[];
+}
+
+/** The angle from a cutter's axis within which the corners of the facets it may reach lie: its widest opening and two facet widths. */
+function cornerReach(holes: RadialHoles, around: number): number {
+  return Math.atan2(Math.max(holes.innerRadius, holes.outerRadius), holes.from) + (4 * Math.PI) / around;
+}
+
+/** The holes, each cutter's placement, and the side planes they share. */
+interface Piercing {
+  holes: RadialHoles;
+  frames: readonly Mat4[];
+  sides: SidePlanes;
+}
+
+/** The key of the facet edge between two corners. */
+function edgeKey(cut: SphereCut, a: number, b: number): number {
+  return Math.min(a, b) * cut.cornerCount + Math.max(a, b);
+}
+
+/**
+ * The kernel's sphere of the radius, with the facets each cutter may
+ * reach (those with a corner within its widest opening plus two facet
+ * widths of its axis) and the corners inside a cutter.
+ */
+function sphereCut(kernel: MeshKernel, { holes, frames, sides }: Piercing, radius: number, sphereSegmentCount: number): SphereCut {
+  const sphere = sphereFacets(kernel, radius, sphereSegmentCount);
+  const cornerCount = sphere.corners.length / 3;
+  const facets = sphere.triangles;
+  const facetCount = facets.length / 3;
+  const points = Array.from(sphere.corners);
+  const holeCount = holes.directions.length;
+
+  const reach = Math.cos(cornerReach(holes, sphere.around)) * radius;
   const holesOfCorner: number[][] = [];
   for (let v = 0; v < cornerCount; v++) {
     const near: number[] = [];
@@ -161,19 +194,9 @@ function piercedSphere(
     for (const h of near) facetsOfHole[h].push(f);
   }
 
-  // Each facet's plane, n·p = offset with n pointing out.
-  const facetNormals = new Float64Array(3 * facetCount);
-  const facetOffsets = new Float64Array(facetCount);
-  for (let f = 0; f < facetCount; f++) {
-    const a = 3 * facets[3 * f], b = 3 * facets[3 * f + 1], c = 3 * facets[3 * f + 2];
-    const ex = points[b] - points[a], ey = points[b + 1] - points[a + 1], ez = points[b + 2] - points[a + 2];
-    const fx = points[c] - points[a], fy = points[c + 1] - points[a + 1], fz = points[c + 2] - points[a + 2];
-    const nx = ey * fz - ez * fy, ny = ez * fx - ex * fz, nz = ex * fy - ey * fx;
-    facetNormals[3 * f] = nx;
-    facetNormals[3 * f + 1] = ny;
-    facetNormals[3 * f + 2] = nz;
-    facetOffsets[f] = nx * points[a] + ny * points[a + 1] + nz * points[a + 2];
-  }
+  const { normals, offsets } = sides;
+  const n = holes.segments;
+  const local = new Float64Array(3);
   const insideHole = (h: number, v: number): boolean => {
     toFrame(frames[h], points[3 * v], points[3 * v + 1], points[3 * v + 2], local);
     for (let j = 0; j < n; j++) {
@@ -183,35 +206,42 @@ function piercedSphere(
   };
   const kept = new Uint8Array(cornerCount).fill(1);
   for (let v = 0; v < cornerCount; v++) for (const h of holesOfCorner[v]) if (insideHole(h, v)) kept[v] = 0;
+  return { points, cornerCount, facets, planes: sphere.planes, facetsOfHole, holesOfFacet, kept };
+}
 
-  const crossings = new Map<number, Crossing[]>();
-  // Of each rim point: the facet edge it lies on, or else the facet; −1 for neither.
-  const edgeOf: number[] = [];
-  const facetOf: number[] = [];
-  /** The facet that holds a hole's whole rim, or −1. */
-  const enclosedIn: number[] = [];
-  const rims: Rim[] = [];
-  const widest = 1.01 * Math.max(holes.innerRadius, holes.outerRadius);
+/** Where the cutters' side edges cross the true sphere of the radius, in a cutter's frame: a start for the exit search. */
+function sideEdgeCrossing(holes: RadialHoles, radius: number): { rho: number; z: number } {
   const dr = holes.outerRadius - holes.innerRadius;
   const dz = holes.to - holes.from;
-  const rimZ = (() => {
-    // Where the side edges cross the true sphere, a start for the exit search.
-    const a = dz * dz + dr * dr;
-    const b = 2 * (holes.from * dz + holes.innerRadius * dr);
-    const c = holes.from ** 2 + holes.innerRadius ** 2 - radius * radius;
-    const t = (-b + Math.sqrt(b * b - 4 * a * c)) / (2 * a);
-    return { t, rho: holes.innerRadius + dr * t, z: holes.from + dz * t - (holes.from + holes.to) / 2 };
-  })();
-  if (!(rimZ.t > 0 && rimZ.t < 1)) fail();
+  const a = dz * dz + dr * dr;
+  const b = 2 * (holes.from * dz + holes.innerRadius * dr);
+  const c = holes.from ** 2 + holes.innerRadius ** 2 - radius * radius;
+  const t = (-b + Math.sqrt(b * b - 4 * a * c)) / (2 * a);
+  if (!(t > 0 && t < 1)) fail();
+  return { rho: holes.innerRadius + dr * t, z: holes.from + dz * t - (holes.from + holes.to) / 2 };
+}
 
-  for (let h = 0; h < holeCount; h++) {
+/**
+ * Every hole's rim on the faceted sphere: a point where each side edge
+ * leaves the sphere, and one where each facet edge crosses a side; the
+ * rim points are added to the sphere's points.
+ */
+function traceRims(piercing: Piercing, cut: SphereCut, radius: number): RimSet {
+  const { holes, frames } = piercing;
+  const n = holes.segments;
+  const { points, planes } = cut;
+  const set: RimSet = { rims: [], crossings: new Map(), edgeOf: [], facetOf: [], enclosedIn: [] };
+  const dr = holes.outerRadius - holes.innerRadius;
+  const dz = holes.to - holes.from;
+  const start = sideEdgeCrossing(holes, radius);
+  for (let h = 0; h < holes.directions.length; h++) {
     const m = frames[h];
-    const near = facetsOfHole[h];
+    const near = cut.facetsOfHole[h];
     const found: RimPoint[] = [];
     // Side edge k leaves the faceted sphere at the nearest exit over the facets' planes.
     for (let k = 0; k < n; k++) {
       const angle = (2 * Math.PI * k) / n;
-      const cx = rimZ.rho * Math.cos(angle), cy = rimZ.rho * Math.sin(angle), cz = rimZ.z;
+      const cx = start.rho * Math.cos(angle), cy = start.rho * Math.sin(angle), cz = start.z;
       const px = m[0] * cx + m[4] * cy + m[8] * cz + m[12];
       const py = m[1] * cx + m[5] * cy + m[9] * cz + m[13];
       const pz = m[2] * cx + m[6] * cy + m[10] * cz + m[14];
@@ -220,178 +250,215 @@ function piercedSphere(
       let best = Infinity;
       let bestFacet = -1;
       for (const f of near) {
-        const nx = facetNormals[3 * f], ny = facetNormals[3 * f + 1], nz = facetNormals[3 * f + 2];
+        const [nx, ny, nz] = planes[f].normal;
         const facing = nx * ux + ny * uy + nz * uz;
         if (!(facing > 0)) continue;
-        const t = (facetOffsets[f] - (nx * px + ny * py + nz * pz)) / facing;
+        const t = (planes[f].offset - (nx * px + ny * py + nz * pz)) / facing;
         if (t < best) [best, bestFacet] = [t, f];
       }
       if (bestFacet < 0) fail();
       found.push({ place: k, id: points.length / 3, edge: -1, facet: bestFacet, at: 0, entering: false });
       points.push(px + best * ux, py + best * uy, pz + best * uz);
     }
-    // Facet edges that run into the cutter cross its sides.
-    const edges = new Set<number>();
-    for (const f of near) {
-      for (let j = 0; j < 3; j++) {
-        const a = facets[3 * f + j], b = facets[3 * f + ((j + 1) % 3)];
-        edges.add(Math.min(a, b) * cornerCount + Math.max(a, b));
-      }
-    }
-    const la = new Float64Array(3), lb = new Float64Array(3);
-    for (const edge of edges) {
-      const a = Math.floor(edge / cornerCount), b = edge % cornerCount;
-      toFrame(m, points[3 * a], points[3 * a + 1], points[3 * a + 2], la);
-      toFrame(m, points[3 * b], points[3 * b + 1], points[3 * b + 2], lb);
-      // An edge that stays farther from the axis than the cutter's widest side misses it.
-      if (segmentClearOf(la, lb, widest)) continue;
-      let enter = 0, leave = 1, enterSide = -1, leaveSide = -1;
-      for (let j = 0; j < n && enter < leave; j++) {
-        const nx = normals[3 * j], ny = normals[3 * j + 1], nz = normals[3 * j + 2];
-        const room = offsets[j] - (nx * la[0] + ny * la[1] + nz * la[2]);
-        const rate = nx * (lb[0] - la[0]) + ny * (lb[1] - la[1]) + nz * (lb[2] - la[2]);
-        if (rate === 0) {
-          if (room <= 0) leave = -1;
-        } else if (rate > 0) {
-          const s = room / rate;
-          if (s < leave) [leave, leaveSide] = [s, j];
-        } else {
-          const s = room / rate;
-          if (s > enter) [enter, enterSide] = [s, j];
-        }
-      }
-      if (!(enter < leave)) continue;
-      // A corner on a side plane is left to the subtraction.
-      if ((enterSide >= 0 && enter < 1e-9) || (leaveSide >= 0 && leave > 1 - 1e-9)) fail();
-      if ((enterSide < 0 && kept[a]) || (leaveSide < 0 && kept[b])) fail();
-      for (const [s, side, entering] of [[enter, enterSide, true], [leave, leaveSide, false]] as const) {
-        if (side < 0) continue;
-        const x = points[3 * a] + s * (points[3 * b] - points[3 * a]);
-        const y = points[3 * a + 1] + s * (points[3 * b + 1] - points[3 * a + 1]);
-        const z = points[3 * a + 2] + s * (points[3 * b + 2] - points[3 * a + 2]);
-        toFrame(m, x, y, z, local);
-        let turn = Math.atan2(local[1], local[0]) / ((2 * Math.PI) / n) - side;
-        turn -= Math.round(turn / n) * n;
-        const fraction = Math.min(1, Math.max(0, turn));
-        if (fraction < placeTolerance || fraction > 1 - placeTolerance) {
-          // The edge crosses at a side edge's own point, which then lies on the edge.
-          const k = (side + Math.round(fraction)) % n;
-          const generator = found[k];
-          if (generator.edge >= 0) fail();
-          generator.edge = edge;
-          generator.at = s;
-          generator.entering = entering;
-          generator.facet = -1;
-          continue;
-        }
-        found.push({ place: side + fraction, id: points.length / 3, edge, facet: -1, at: s, entering });
-        points.push(x, y, z);
-      }
-    }
-    found.sort((p, q) => p.place - q.place);
-    for (let i = 1; i < found.length; i++) if (found[i].place - found[i - 1].place < placeTolerance) fail();
-    const rim: Rim = { ids: [], places: [] };
-    found.forEach((point, index) => {
-      rim.ids.push(point.id);
-      rim.places.push(point.place);
-      if (point.edge >= 0) {
-        const list = crossings.get(point.edge) ?? [];
-        list.push({ at: point.at, id: point.id, entering: point.entering, hole: h, index });
-        crossings.set(point.edge, list);
-        edgeOf[point.id] = point.edge;
-      } else {
-        facetOf[point.id] = point.facet;
-      }
-    });
-    rims.push(rim);
-    const first = found[0].facet;
-    enclosedIn.push(found.every((point) => point.facet === first) ? first : -1);
+    edgeCrossings(piercing, m, cut, near, found);
+    addRim(set, found, h);
   }
+  return set;
+}
 
-  // Each facet keeps its part outside the cutters.
-  const triangles: number[] = [];
-  for (let f = 0; f < facetCount; f++) {
-    const corner = [facets[3 * f], facets[3 * f + 1], facets[3 * f + 2]];
-    const edgeKeys = [0, 1, 2].map((j) => {
-      const a = corner[j], b = corner[(j + 1) % 3];
-      return Math.min(a, b) * cornerCount + Math.max(a, b);
-    });
-    const cut = edgeKeys.some((key) => crossings.has(key));
-    const enclosed = holesOfFacet[f].filter((h) => enclosedIn[h] === f);
-    if (!cut && enclosed.length === 0) {
-      const inside = corner.filter((v) => !kept[v]).length;
-      if (inside === 0) triangles.push(...corner);
-      else if (inside !== 3) fail();
-      continue;
-    }
-    // Boundary pieces: stretches of the facet's edges outside the cutters, and rim arcs.
-    const next = new Map<number, number[]>();
-    for (let j = 0; j < 3; j++) {
-      const a = corner[j], b = corner[(j + 1) % 3];
-      const forward = a < b;
-      const list = (crossings.get(edgeKeys[j]) ?? [])
-        .map((c) => ({ ...c, at: forward ? c.at : 1 - c.at, entering: forward ? c.entering : !c.entering }))
-        .sort((p, q) => p.at - q.at);
-      let current: number | null = kept[a] ? a : null;
-      for (const c of list) {
-        if (c.entering) {
-          if (current === null || next.has(current)) fail();
-          next.set(current, [current, c.id]);
-          current = null;
-          // The rim from here, the hole on the right, to where it leaves the facet.
-          const rim = rims[c.hole];
-          const arc = [c.id];
-          let i = c.index;
-          for (;;) {
-            i = (i - 1 + rim.ids.length) % rim.ids.length;
-            const id = rim.ids[i];
-            arc.push(id);
-            const edge = edgeOf[id];
-            if (edge !== undefined) {
-              if (!edgeKeys.includes(edge)) fail();
-              break;
-            }
-            if (facetOf[id] !== f || arc.length > rim.ids.length) fail();
-          }
-          if (next.has(c.id)) fail();
-          next.set(c.id, arc);
-        } else {
-          if (current !== null) fail();
-          current = c.id;
-        }
-      }
-      if (current !== null) {
-        if (!kept[b] || next.has(current)) fail();
-        next.set(current, [current, b]);
-      } else if (kept[b]) {
-        fail();
-      }
-    }
-    // Pieces joined into loops.
-    const loops: number[][] = [];
-    const used = new Set<number>();
-    for (const start of next.keys()) {
-      if (used.has(start)) continue;
-      const loop: number[] = [];
-      let at = start;
-      while (!used.has(at)) {
-        used.add(at);
-        const piece = next.get(at);
-        if (!piece) fail();
-        for (let i = 0; i < piece.length - 1; i++) loop.push(piece[i]);
-        at = piece[piece.length - 1];
-      }
-      if (at !== start) fail();
-      loops.push(loop);
-    }
-    if (loops.length === 0 && !corner.every((v) => kept[v])) {
-      if (enclosed.length > 0) fail();
-      continue;
-    }
-    if (loops.length === 0) loops.push(corner);
-    triangulateFacet(points, corner, loops, enclosed.map((h) => [...rims[h].ids].reverse()), triangles);
+/**
+ * Where the edges of the facets the hole's cutter may reach cross its
+ * sides, added to the rim points found (a crossing at a side edge's own
+ * point moves that point onto the edge).
+ */
+function edgeCrossings({ holes, sides }: Piercing, m: Mat4, cut: SphereCut, near: readonly number[], found: RimPoint[]): void {
+  const n = holes.segments;
+  const { points, facets, kept, cornerCount } = cut;
+  const { normals, offsets } = sides;
+  const widest = 1.01 * Math.max(holes.innerRadius, holes.outerRadius);
+  const local = new Float64Array(3);
+  const la = new Float64Array(3), lb = new Float64Array(3);
+  const edges = new Set<number>();
+  for (const f of near) {
+    for (let j = 0; j < 3; j++) edges.add(edgeKey(cut, facets[3 * f + j], facets[3 * f + ((j + 1) % 3)]));
   }
-  return { points, triangles, rims };
+  for (const edge of edges) {
+    const a = Math.floor(edge / cornerCount), b = edge % cornerCount;
+    toFrame(m, points[3 * a], points[3 * a + 1], points[3 * a + 2], la);
+    toFrame(m, points[3 * b], points[3 * b + 1], points[3 * b + 2], lb);
+    // An edge that stays farther from the axis than the cutter's widest side misses it.
+    if (segmentClearOf(la, lb, widest)) continue;
+    let enter = 0, leave = 1, enterSide = -1, leaveSide = -1;
+    for (let j = 0; j < n && enter < leave; j++) {
+      const nx = normals[3 * j], ny = normals[3 * j + 1], nz = normals[3 * j + 2];
+      const room = offsets[j] - (nx * la[0] + ny * la[1] + nz * la[2]);
+      const rate = nx * (lb[0] - la[0]) + ny * (lb[1] - la[1]) + nz * (lb[2] - la[2]);
+      if (rate === 0) {
+        if (room <= 0) leave = -1;
+      } else if (rate > 0) {
+        const s = room / rate;
+        if (s < leave) [leave, leaveSide] = [s, j];
+      } else {
+        const s = room / rate;
+        if (s > enter) [enter, enterSide] = [s, j];
+      }
+    }
+    if (!(enter < leave)) continue;
+    // A corner on a side plane is left to the subtraction.
+    if ((enterSide >= 0 && enter < 1e-9) || (leaveSide >= 0 && leave > 1 - 1e-9)) fail();
+    if ((enterSide < 0 && kept[a]) || (leaveSide < 0 && kept[b])) fail();
+    for (const [s, side, entering] of [[enter, enterSide, true], [leave, leaveSide, false]] as const) {
+      if (side < 0) continue;
+      const x = points[3 * a] + s * (points[3 * b] - points[3 * a]);
+      const y = points[3 * a + 1] + s * (points[3 * b + 1] - points[3 * a + 1]);
+      const z = points[3 * a + 2] + s * (points[3 * b + 2] - points[3 * a + 2]);
+      toFrame(m, x, y, z, local);
+      let turn = Math.atan2(local[1], local[0]) / ((2 * Math.PI) / n) - side;
+      turn -= Math.round(turn / n) * n;
+      const fraction = Math.min(1, Math.max(0, turn));
+      if (fraction < placeTolerance || fraction > 1 - placeTolerance) {
+        // The edge crosses at a side edge's own point, which then lies on the edge.
+        const k = (side + Math.round(fraction)) % n;
+        const generator = found[k];
+        if (generator.edge >= 0) fail();
+        generator.edge = edge;
+        generator.at = s;
+        generator.entering = entering;
+        generator.facet = -1;
+        continue;
+      }
+      found.push({ place: side + fraction, id: points.length / 3, edge, facet: -1, at: s, entering });
+      points.push(x, y, z);
+    }
+  }
+}
+
+/** The hole's rim from its points, in order of their places. */
+function addRim(set: RimSet, found: RimPoint[], hole: number): void {
+  found.sort((p, q) => p.place - q.place);
+  for (let i = 1; i < found.length; i++) if (found[i].place - found[i - 1].place < placeTolerance) fail();
+  const rim: Rim = { ids: [], places: [] };
+  found.forEach((point, index) => {
+    rim.ids.push(point.id);
+    rim.places.push(point.place);
+    if (point.edge >= 0) {
+      const list = set.crossings.get(point.edge) ?? [];
+      list.push({ at: point.at, id: point.id, entering: point.entering, hole, index });
+      set.crossings.set(point.edge, list);
+      set.edgeOf[point.id] = point.edge;
+    } else {
+      set.facetOf[point.id] = point.facet;
+    }
+  });
+  set.rims.push(rim);
+  const first = found[0].facet;
+  set.enclosedIn.push(found.every((point) => point.facet === first) ? first : -1);
+}
+
+/** The part of every facet outside the cutters, as triangles. */
+function keptFacets(cut: SphereCut, rimSet: RimSet): number[] {
+  const triangles: number[] = [];
+  for (let f = 0; f < cut.facets.length / 3; f++) keptFacet(cut, rimSet, f, triangles);
+  return triangles;
+}
+
+/** The part of the facet outside the cutters, as triangles added to the list. */
+function keptFacet(cut: SphereCut, rimSet: RimSet, f: number, triangles: number[]): void {
+  const { facets, kept } = cut;
+  const { crossings, enclosedIn, rims } = rimSet;
+  const corner = [facets[3 * f], facets[3 * f + 1], facets[3 * f + 2]];
+  const edgeKeys = [0, 1, 2].map((j) => edgeKey(cut, corner[j], corner[(j + 1) % 3]));
+  const cutEdge = edgeKeys.some((key) => crossings.has(key));
+  const enclosed = cut.holesOfFacet[f].filter((h) => enclosedIn[h] === f);
+  if (!cutEdge && enclosed.length === 0) {
+    const inside = corner.filter((v) => !kept[v]).length;
+    if (inside === 0) triangles.push(...corner);
+    else if (inside !== 3) fail();
+    return;
+  }
+  const loops = facetLoops(cut, rimSet, f, corner, edgeKeys);
+  if (loops.length === 0 && !corner.every((v) => kept[v])) {
+    if (enclosed.length > 0) fail();
+    return;
+  }
+  if (loops.length === 0) loops.push(corner);
+  triangulateFacet(cut.points, corner, loops, enclosed.map((h) => [...rims[h].ids].reverse()), triangles);
+}
+
+/**
+ * The loops that bound a cut facet's kept part: stretches of the facet's
+ * edges outside the cutters, joined by rim arcs.
+ */
+function facetLoops(cut: SphereCut, rimSet: RimSet, f: number, corner: number[], edgeKeys: number[]): number[][] {
+  const { kept } = cut;
+  const { crossings, rims, edgeOf, facetOf } = rimSet;
+  const next = new Map<number, number[]>();
+  for (let j = 0; j < 3; j++) {
+    const a = corner[j], b = corner[(j + 1) % 3];
+    const forward = a < b;
+    const list = (crossings.get(edgeKeys[j]) ?? [])
+      .map((c) => ({ ...c, at: forward ? c.at : 1 - c.at, entering: forward ? c.entering : !c.entering }))
+      .sort((p, q) => p.at - q.at);
+    let current: number | null = kept[a] ? a : null;
+    for (const c of list) {
+      if (c.entering) {
+        if (current === null || next.has(current)) fail();
+        next.set(current, [current, c.id]);
+        current = null;
+        // The rim from here, the hole on the right, to where it leaves the facet.
+        const rim = rims[c.hole];
+        const arc = [c.id];
+        let i = c.index;
+        for (;;) {
+          i = (i - 1 + rim.ids.length) % rim.ids.length;
+          const id = rim.ids[i];
+          arc.push(id);
+          const edge = edgeOf[id];
+          if (edge !== undefined) {
+            if (!edgeKeys.includes(edge)) fail();
+            break;
+          }
+          if (facetOf[id] !== f || arc.length > rim.ids.length) fail();
+        }
+        if (next.has(c.id)) fail();
+        next.set(c.id, arc);
+      } else {
+        if (current !== null) fail();
+        current = c.id;
+      }
+    }
+    if (current !== null) {
+      if (!kept[b] || next.has(current)) fail();
+      next.set(current, [current, b]);
+    } else if (kept[b]) {
+      fail();
+    }
+  }
+  // Pieces joined into loops.
+  const loops: number[][] = [];
+  const used = new Set<number>();
+  for (const start of next.keys()) {
+    if (used.has(start)) continue;
+    const loop: number[] = [];
+    let at = start;
+    while (!used.has(at)) {
+      used.add(at);
+      const piece = next.get(at);
+      if (!piece) fail();
+      for (let i = 0; i < piece.length - 1; i++) loop.push(piece[i]);
+      at = piece[piece.length - 1];
+    }
+    if (at !== start) fail();
+    loops.push(loop);
+  }
+  return loops;
+}
+
+/** The faceted sphere of the radius pierced by the holes. */
+function piercedSphere(kernel: MeshKernel, piercing: Piercing, radius: number, sphereSegmentCount: number): PiercedSurface {
+  const cut = sphereCut(kernel, piercing, radius, sphereSegmentCount);
+  const rimSet = traceRims(piercing, cut, radius);
+  return { points: cut.points, triangles: keptFacets(cut, rimSet), rims: rimSet.rims };
 }
 
 /**
@@ -527,11 +594,11 @@ export function buildPiercedShell(
   if (!(holes.from < innerR && holes.to > outerR)) return null;
   const middle = (holes.from + holes.to) / 2;
   const frames = holes.directions.map((d) => placeAlong(d, [d[0] * middle, d[1] * middle, d[2] * middle]));
-  const planes = sidePlanes(holes);
+  const piercing: Piercing = { holes, frames, sides: sidePlanes(holes) };
   let outer: PiercedSurface, inner: PiercedSurface;
   try {
-    outer = piercedSphere(kernel, holes, frames, planes, outerR, sphereSegmentCount);
-    inner = piercedSphere(kernel, holes, frames, planes, innerR, sphereSegmentCount);
+    outer = piercedSphere(kernel, piercing, outerR, sphereSegmentCount);
+    inner = piercedSphere(kernel, piercing, innerR, sphereSegmentCount);
   } catch (error) {
     if (error instanceof Unbuildable) return null;
     throw error;
@@ -603,17 +670,12 @@ export function buildPiercedShell(
     triangles[i] = renumber[id];
   }
   const vertProperties = positions.subarray(0, 3 * used);
-  let shell: Manifold;
+  // A mesh the kernel refuses is left to the subtraction, like one of another genus.
   try {
-    shell = new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties, triVerts: triangles }));
+    return solidFromMesh(kernel, { vertProperties, triVerts: triangles }, (shell) => shell.genus() === holeCount - 1 && shell.volume() > 0);
   } catch {
     return null;
   }
-  if (shell.status() !== 'NoError' || shell.genus() !== holeCount - 1 || !(shell.volume() > 0)) {
-    shell.delete();
-    return null;
-  }
-  return shell;
 }
 
 /**

@@ -3,12 +3,15 @@
 // refused with one of the studio's sentences.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { writeStl } from '../web/export/stl';
+import { createCustomBand, createMarking } from '../web/model/markings';
 import { normalizeParameters } from '../web/model/normalize';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
-import { warningTexts } from './finish';
+import { separatedPiecesMessage, warningTexts } from './finish';
+import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
-import { generateDesign } from './pipeline';
+import { generateDesign, lostLoopWarning } from './pipeline';
+import { socketTooWideMessage } from './stand';
 import type { GenerationResult } from './protocol';
 import { readStlCorners, weldCheck } from './testing/weld-check';
 
@@ -17,8 +20,11 @@ beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
 
-/** What a record must give: a closed ball of its asked size, or this refusal. */
-type Outcome = { closed: true } | { refused: string };
+/**
+ * What a record must give: a closed ball of its asked size (with this warning among its figures,
+ * when one is named), or this refusal.
+ */
+type Outcome = { closed: true; warns?: string } | { refused: string };
 
 interface EdgeCase {
   name: string;
@@ -72,6 +78,72 @@ function recordOf({ template, changes }: EdgeCase): DesignParameters {
 const cases: EdgeCase[] = [
   { name: 'the default design', changes: {}, outcome: { closed: true } },
   { name: 'a plain solid ball at the smallest diameter', changes: { mode: 'solid', pattern: 'none', diameter: 20 }, outcome: { closed: true } },
+  // Surfaces that touch along an edge or closer than the 32-bit rounding: the file must still weld closed.
+  ...([0, 95] as const).map((seamCurvature) => ({
+    name: `the creative lattice with raised basketball seams 20 mm wide at curvature ${seamCurvature}`,
+    template: 'creative' as const,
+    changes: { seamPattern: 'basketball', seamOperation: 'raised', seamWidth: 20, seamCurvature } as const,
+    outcome: { closed: true } as const,
+  })),
+  {
+    name: 'a solid dotted ball with one grooved custom band 28.5 mm wide',
+    changes: { mode: 'solid', pattern: 'dots', seamPattern: 'custom', seamOperation: 'grooved', seamWidth: 28.5, customBands: [createCustomBand(0)] },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a solid ball with raised football seams 20 mm wide',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'raised', seamWidth: 20 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a lattice of triangles at frequency 6 on a 74 mm ball',
+    changes: { mode: 'lattice', pattern: 'triangles', cellFrequency: 6, diameter: 74 },
+    outcome: { closed: true },
+  },
+  { name: 'the rugby template with its bands 28.8 mm wide', template: 'rugby', changes: { seamWidth: 28.8 }, outcome: { closed: true } },
+  // Sized by the outer surface: grooves over the box's axis points do not scale the ball up.
+  {
+    name: 'a solid ball with football grooves 30 mm wide',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'grooved', seamWidth: 30, diameter: 100 },
+    outcome: { closed: true },
+  },
+  // Grooves that cut the whole outer surface into islands leave a core that cannot be the ball.
+  {
+    name: 'a 34 mm solid ball with rounded volleyball grooves 10.9 mm wide and 3.8 mm deep',
+    changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 10.9, seamDepth: 3.8 },
+    outcome: { refused: separatedPiecesMessage },
+  },
+  // Golf shells with thick walls: the holes' cutters meet inside a 4 mm wall; 162 holes stay apart in an 8 mm one.
+  { name: 'the golf shell with a 4 mm wall', template: 'golf', changes: { wallThickness: 4 }, outcome: { closed: true } },
+  { name: 'the golf shell with 162 holes in an 8 mm wall', template: 'golf', changes: { wallThickness: 8, density: 2 }, outcome: { closed: true } },
+  // Loose loops and markings are named, not refused as pieces of the body.
+  {
+    name: 'a keychain loop over the large pole hole of a densely perforated baseball',
+    template: 'baseball',
+    changes: { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 10, diameter: 73, keychainEnabled: true },
+    outcome: { closed: true, warns: lostLoopWarning },
+  },
+  {
+    name: 'a raised band marking partly over the holes of the football shell',
+    template: 'football',
+    changes: { markings: [{ ...createMarking('text'), id: 'm0', text: 'AB0', size: 14, placement: 'band', bandIndex: 0, operation: 'raised' }] },
+    outcome: { closed: true, warns: lostMarkingWarning({ type: 'text', text: 'AB0', logoName: '', id: 'm0' }) },
+  },
+  // Holes that shatter the shell into pieces smaller than the loop: the loop alone is no ball.
+  {
+    name: 'a 98 mm ball perforated to pieces by dense 9.3 mm holes, with a keychain loop',
+    changes: { mode: 'perforated', pattern: 'dots', seamPattern: 'none', diameter: 98, featureWidth: 9.3, density: 3, wallThickness: 2, keychainEnabled: true, keychainOuterDiameter: 7, keychainHoleDiameter: 3, keychainRotation: 141, keychainSurfaceOffset: -0.8, keychainRoundness: 57 },
+    outcome: { refused: separatedPiecesMessage },
+  },
+  // A ball far larger than its stand's base: the socket would take the whole top and the label.
+  ...(['circle', 'octagon'] as const).flatMap((standBaseShape) =>
+    (['raised', 'engraved'] as const).map((standTextOperation) => ({
+      name: `a ${standBaseShape} stand 30 mm across with its label ${standTextOperation}, under a 200 mm ball`,
+      template: 'stand' as const,
+      changes: { standBaseShape, standTextOperation, standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40, standText: 'ACE' },
+      outcome: { refused: socketTooWideMessage } as const,
+    })),
+  ),
   // Wide ribs on small hexagon shells, which close some or all of the cells.
   { name: 'basketball ribs 9 mm on a 35 mm ball', template: 'basketball', changes: { diameter: 35, featureWidth: 9 }, outcome: { closed: true } },
   { name: 'hexagon ribs 10 mm at cell count 8 on a 20 mm ball', template: 'basketball', changes: { diameter: 20, featureWidth: 10 }, outcome: { closed: true } },
@@ -87,6 +159,8 @@ describe('designs at the edges of the ranges, at draft', () => {
       await expect(built).rejects.toThrow(edge.outcome.refused);
       return;
     }
-    expectClosedAtSize(parameters, await built);
+    const result = await built;
+    expectClosedAtSize(parameters, result);
+    if (edge.outcome.warns) expect(result.stats.warnings).toContain(edge.outcome.warns);
   });
 });

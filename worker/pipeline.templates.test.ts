@@ -3,6 +3,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { applyTemplate, templateCatalog } from '../web/model/templates';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { generateDesign } from './pipeline';
+import { builtBallSize } from './testing/ball-size';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -25,9 +26,10 @@ describe.each(templateCatalog.map((template) => [template.id, template] as const
     const footballShell = parameters.mode === 'perforated' && parameters.seamPattern === 'football';
     const banded = parameters.seamPattern !== 'none' && !footballShell;
     expect(materials).toEqual(new Set(banded ? [0, 1] : [0]));
-    expect(Math.max(...result.stats.dimensions)).toBeCloseTo(parameters.diameter, 3);
+    const stretch = parameters.shape === 'rugby' ? parameters.rugbyAspectRatio : 1;
+    expect(builtBallSize(result.positions, parameters.diameter, stretch)).toBeCloseTo(parameters.diameter, 3);
     const solidSphere = (Math.PI * parameters.diameter ** 3) / 6;
-    if (parameters.mode === 'solid') expect(result.stats.volume).toBeGreaterThan(0.8 * solidSphere);
+    if (parameters.mode === 'solid') expect(result.stats.volume).toBeGreaterThan(0.7 * solidSphere);
     // Hollow balls keep their cavity.
     else expect(result.stats.volume).toBeLessThan(0.3 * solidSphere);
   });

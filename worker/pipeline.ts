@@ -7,28 +7,104 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
-import { featureWidthLabel } from '../web/model/rules';
+import { sizeLabel, type SizeKey } from '../web/model/size-labels';
 import { applySeams, grooveFloor, grooveFloorWall } from './bands';
 import { applySurfacePattern, buildBody, buildNetworkShell, dropLooseReliefs, perforateShell } from './bodies';
-import { finishMesh } from './finish';
+import { finishMesh, looseShareLimit, separatedPiecesMessage } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
   applyLatticeMarkings,
   applyMarkingsWithSeams,
   applyMarkingsWithoutSeams,
   lostMarkingWarning,
+  type MarkingLedger,
   reliefHeight,
   seamHeight,
 } from './markings';
 import { MaterialRegistry, tagMaterial } from './materials';
 import type { GenerationRequest, GenerationResult } from './protocol';
 import { strutSegments } from './quality';
-import { addKeychainLoop, shapeToDiameter } from './shaping';
+import { addKeychainLoop, outerRadius, shapeToDiameter } from './shaping';
 import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
 import { buildStand } from './stand';
+import { keepParts, largestPart, partVolumeFloor, release } from './solids';
+import type { MarkingToBuild } from './marking-outlines';
 
 export const noPrintableBodyMessage = 'Feature height and wall thickness leave no printable body.';
 export const latticePatternMessage = 'Lattice mode requires a triangle or hexagon pattern.';
+
+/** The sentence for a keychain loop that would float off the ball. */
+export const lostLoopWarning = 'The keychain loop cannot touch the ball and is left out.';
+
+/**
+ * Loose pieces of a marking up to this volume (mm³) are slivers of its
+ * booleans, dropped with the scraps; a larger one is a part of the
+ * marking that would come off the ball.
+ */
+const markingSliverVolume = 0.1;
+
+/**
+ * The ball with every part that finishing would drop already gone, so
+ * that it is sized by what is printed. `place` puts the markings onto a
+ * copy of the unmarked ball, recording whose pieces are whose. A marking
+ * with a piece that comes loose (glyphs over a hole, a plate cut apart by
+ * the next marking) is left out as a whole and reported, and the markings
+ * are placed again without it; of several markings in one loose piece the
+ * one placed last goes. Loose parts of the body itself beyond the share
+ * that finishing drops without a word refuse the build. The unmarked ball
+ * is taken over. Also gives how far out the dropped pieces of the body
+ * reached, for shaping to tell a ball whose outer surface came off.
+ */
+function settleBall(
+  unmarked: Manifold,
+  place: (base: Manifold, ledger: MarkingLedger) => Manifold,
+  lost: (marking: MarkingToBuild) => void,
+): { solid: Manifold; droppedReach: number } {
+  const skip = new Set<string>();
+  try {
+    for (;;) {
+      const ledger: MarkingLedger = { owners: new Map(), skip };
+      const marked = place(unmarked.translate([0, 0, 0]), ledger);
+      const placed = [...new Set(ledger.owners.values())];
+      const looseMarkings = new Set<MarkingToBuild>();
+      let looseBody = 0;
+      let droppedReach = 0;
+      const kept = keepParts(marked, (parts, volumes) => {
+        const largest = largestPart(volumes);
+        if (largest === null) return null;
+        parts.forEach((part, i) => {
+          if (i === largest || volumes[i] <= partVolumeFloor) return;
+          const owners = [...part.getMesh().runOriginalID].map((id) => ledger.owners.get(id));
+          const latest = owners.reduce<MarkingToBuild | undefined>(
+            (last, owner) => (owner && (!last || placed.indexOf(owner) > placed.indexOf(last)) ? owner : last),
+            undefined,
+          );
+          if (latest && volumes[i] > markingSliverVolume) looseMarkings.add(latest);
+          else if (!latest) {
+            looseBody += volumes[i];
+            droppedReach = Math.max(droppedReach, outerRadius(part));
+          }
+        });
+        return [largest];
+      });
+      if (looseMarkings.size > 0) {
+        release(kept.solid);
+        for (const marking of looseMarkings) {
+          skip.add(String(marking.id));
+          lost(marking);
+        }
+        continue;
+      }
+      if (looseBody > looseShareLimit * Math.abs(kept.wholeVolume)) {
+        release(kept.solid);
+        throw new Error(separatedPiecesMessage);
+      }
+      return { solid: kept.solid, droppedReach };
+    }
+  } finally {
+    release(unmarked);
+  }
+}
 
 /** The sentence for a size that has to be positive, named as the editor labels it. */
 export function notPositiveMessage(label: string, unit = ' mm'): string {
@@ -44,41 +120,26 @@ export function notPositiveMessage(label: string, unit = ' mm'): string {
  * are left to them, and so is the stand's clearance, which may be 0.
  */
 export function sizeProblem(parameters: DesignParameters): string | null {
-  const sizes: [string, number, string?][] = [];
+  const sizes: SizeKey[] = [];
   if (parameters.designKind === 'stand') {
-    sizes.push(
-      ['Ball diameter', parameters.standBallDiameter],
-      ['Socket depth', parameters.standSocketDepth],
-      [parameters.standBaseShape === 'square' || parameters.standBaseShape === 'octagon' ? 'Base width' : 'Base diameter', parameters.standBaseSize],
-      ['Base height', parameters.standHeight],
-    );
+    sizes.push('standBallDiameter', 'standSocketDepth', 'standBaseSize', 'standHeight');
     if (typeof parameters.standText === 'string' && parameters.standText.trim() !== '') {
-      sizes.push(
-        ['Text size', parameters.standTextSize],
-        [parameters.standTextOperation === 'raised' ? 'Relief height' : 'Engraving depth', parameters.standTextDepth],
-      );
+      sizes.push('standTextSize', 'standTextDepth');
     }
   } else {
-    const rugby = parameters.shape === 'rugby';
-    sizes.push([rugby ? 'Length' : 'Diameter', parameters.diameter]);
-    if (rugby) sizes.push(['Length ratio', parameters.rugbyAspectRatio, '']);
-    if (parameters.mode === 'shell' || parameters.mode === 'perforated') sizes.push(['Wall thickness', parameters.wallThickness]);
-    if (parameters.mode === 'lattice' || parameters.pattern !== 'none') {
-      sizes.push([featureWidthLabel(parameters), parameters.featureWidth]);
-    }
+    sizes.push('diameter');
+    if (parameters.shape === 'rugby') sizes.push('rugbyAspectRatio');
+    if (parameters.mode === 'shell' || parameters.mode === 'perforated') sizes.push('wallThickness');
+    if (parameters.mode === 'lattice' || parameters.pattern !== 'none') sizes.push('featureWidth');
     if (parameters.pattern !== 'none' && (parameters.mode === 'solid' || parameters.mode === 'shell')) {
-      sizes.push([parameters.effect === 'raised' ? 'Relief height' : 'Groove depth', parameters.featureHeight]);
+      sizes.push('featureHeight');
     }
-    if (parameters.seamPattern !== 'none') {
-      sizes.push(
-        ['Band thickness', parameters.seamWidth],
-        [parameters.seamOperation === 'raised' ? 'Band height' : 'Band depth', parameters.seamDepth],
-      );
-    }
+    if (parameters.seamPattern !== 'none') sizes.push('seamWidth', 'seamDepth');
   }
   // Not-a-number and values of the wrong type fail the test as well.
-  const problem = sizes.find(([, value]) => !(value > 0));
-  return problem ? notPositiveMessage(problem[0], problem[2]) : null;
+  const problem = sizes.find((key) => !(parameters[key] > 0));
+  if (problem === undefined) return null;
+  return notPositiveMessage(sizeLabel(parameters, problem), problem === 'rugbyAspectRatio' ? '' : ' mm');
 }
 
 /** Radii of one ball build, in millimetres. */
@@ -182,6 +243,8 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
   if (radii.body <= parameters.wallThickness) throw new Error(noPrintableBodyMessage);
   const hasSeams = parameters.seamPattern !== 'none';
   let solid: Manifold;
+  // The marked ball with its loose parts gone, and how far out the dropped ones reached.
+  let settled: { solid: Manifold; droppedReach: number };
 
   if (parameters.mode === 'lattice') {
     if (parameters.pattern === 'dots' || parameters.pattern === 'spikes') throw new Error(latticePatternMessage);
@@ -192,12 +255,11 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
     );
     solid = lap('tag', tagMaterial(solid, registry, 'body'));
     solid = lap('seams', applySeams(kernel, solid, parameters, radii.network, radii.outer, registry, true));
-    solid = lap(
-      'markings',
+    settled = settleBall(solid, (base, ledger) =>
       hasSeams
-        ? applyMarkingsWithSeams(kernel, solid, parameters, radii.band, radii.outer, registry, lost)
-        : applyLatticeMarkings(kernel, solid, parameters, radii.outer, registry, lost),
-    );
+        ? applyMarkingsWithSeams(kernel, base, parameters, radii.band, radii.outer, registry, lost, ledger)
+        : applyLatticeMarkings(kernel, base, parameters, radii.outer, registry, lost, ledger),
+    lost);
   } else {
     const networkShell =
       parameters.mode === 'perforated' && (parameters.pattern === 'hexagons' || parameters.pattern === 'triangles');
@@ -225,19 +287,21 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
       const floor = hollowInner === undefined ? null : grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);
       if (floor !== null) bandRadius = Math.max(bandRadius, floor);
     }
-    solid = lap(
-      'markings',
+    settled = settleBall(solid, (base, ledger) =>
       hasSeams
-        ? applyMarkingsWithSeams(kernel, solid, parameters, bandRadius, radii.outer, registry, lost)
-        : applyMarkingsWithoutSeams(kernel, solid, parameters, radii.outer, registry, lost),
-    );
+        ? applyMarkingsWithSeams(kernel, base, parameters, bandRadius, radii.outer, registry, lost, ledger)
+        : applyMarkingsWithoutSeams(kernel, base, parameters, radii.outer, registry, lost, ledger),
+    lost);
   }
 
-  const shaped = shapeToDiameter(solid, parameters);
+  lap('markings', settled.solid);
+  const shaped = shapeToDiameter(settled.solid, parameters, settled.droppedReach);
   lap('shape', shaped.solid);
   solid = lap(
     'loop',
-    addKeychainLoop(kernel, shaped.solid, parameters, registry, shaped.center, shaped.keychainPole),
+    addKeychainLoop(kernel, shaped.solid, parameters, registry, shaped.center, shaped.keychainPole, () =>
+      lostMarkings.push(lostLoopWarning),
+    ),
   );
   const result = finishMesh(solid, parameters, registry, startTime, undefined, finishTimer);
   for (const warning of lostMarkings) if (!result.stats.warnings.includes(warning)) result.stats.warnings.push(warning);

@@ -36,7 +36,7 @@ import type { MeshKernel } from './kernel';
 import { capShare, capSlack, junctionNetwork } from './rib-mesh';
 import type { SphereNetwork } from './sphere-networks';
 import { nodeCapSegments } from './quality';
-import { chain, placeAlong, unionAll, withSolids } from './solids';
+import { chain, placeAlong, solidFromMesh, unionAll, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, type Vec3 } from './vectors';
 
 /** How far the hole prisms reach past the outer clipping sphere and below the inner one (mm). */
@@ -260,15 +260,9 @@ export function ribCellShell(
         triangles.push(T(k), B(k), B(k + 1), T(k), B(k + 1), T(k + 1));
       }
     }
-    let cutters: Manifold;
-    try {
-      cutters = scope.track(
-        new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: new Uint32Array(triangles) })),
-      );
-    } catch {
-      return null;
-    }
-    if (!(cutters.volume() > 0)) return null;
+    const prisms = solidFromMesh(kernel, { vertProperties: positions, triVerts: new Uint32Array(triangles) }, (solid) => solid.volume() > 0);
+    if (!prisms) return null;
+    let cutters = scope.track(prisms);
     if (showing.size > 0) {
       // The node caps that show in the holes stay, as the united pieces have them: the shell less
       // the holes less the caps is the shell less the holes, and the caps inside the shell.

@@ -12,9 +12,9 @@
  * standard quality, 3 % at draft). The triangles stay as they are, and the
  * bottom keeps within the facet depth of the inner sphere.
  */
+import { sphereFacets } from './facets';
 import type { MeshKernel } from './kernel';
 import { rayTriangleDistance } from './ray-triangle';
-import { withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, subtractVectors, type Vec3 } from './vectors';
 
 /** The shape of a rib mesh, as far as its junction bottoms need it. */
@@ -81,7 +81,7 @@ export function junctionBottoms(kernel: MeshKernel, shape: RibShape, ri: number,
   const capPolygon = Math.max(16, Math.round(segments / 2));
   const floor = ri - 0.25;
   // The facets of the inner clipping sphere. Per facet: normal and offset.
-  const planes = facetPlanes(kernel, ri, segments);
+  const planes = sphereFacets(kernel, ri, segments).planes;
   const facets = new Float64Array(planes.length * 6);
   planes.forEach((f, i) => facets.set([...f.normal, f.offset], 6 * i));
   // The facets by their normals in cubes, so that the facets within an angle of a direction
@@ -355,24 +355,4 @@ function hitAlong(set: Float64Array, ox: number, oy: number, oz: number, dx: num
     if (t > 0) found = Math.min(found, t);
   }
   return Number.isFinite(found) ? found : fallback;
-}
-
-/**
- * The face planes of the kernel's sphere of the radius and segments (unit
- * normal, distance from the centre) with the largest angle between a
- * face's normal and its corners.
- */
-function facetPlanes(kernel: MeshKernel, radius: number, segments: number): { normal: Vec3; offset: number; spread: number }[] {
-  const { vertProperties: v, triVerts: t, numProp: k } = withSolids((scope) => scope.track(kernel.Manifold.sphere(radius, segments)).getMesh());
-  const planes: { normal: Vec3; offset: number; spread: number }[] = [];
-  for (let i = 0; i + 2 < t.length; i += 3) {
-    const a: Vec3 = [v[t[i] * k], v[t[i] * k + 1], v[t[i] * k + 2]];
-    const b: Vec3 = [v[t[i + 1] * k], v[t[i + 1] * k + 1], v[t[i + 1] * k + 2]];
-    const c: Vec3 = [v[t[i + 2] * k], v[t[i + 2] * k + 1], v[t[i + 2] * k + 2]];
-    const normal = normalizeVector(crossProduct(subtractVectors(b, a), subtractVectors(c, a)));
-    const offset = dotProduct(normal, a);
-    const nearest = Math.min(...[a, b, c].map((q) => dotProduct(normal, q) / Math.hypot(q[0], q[1], q[2])));
-    planes.push({ normal, offset, spread: Math.acos(Math.min(1, nearest)) });
-  }
-  return planes;
 }

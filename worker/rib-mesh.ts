@@ -30,7 +30,7 @@ import type { Manifold } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
 import type { SphereNetwork } from './sphere-networks';
 import { junctionBasis, junctionBottoms, type RibShape } from './rib-junctions';
-import { withSolids } from './solids';
+import { solidFromMesh, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /**
@@ -258,15 +258,9 @@ export function ribNetworkMesh(
     positions.set([q[0] * top, q[1] * top, q[2] * top, q[0] * r, q[1] * r, q[2] * r], 6 * i);
   });
   return withSolids((scope) => {
-    let ribs: Manifold;
-    try {
-      ribs = scope.track(
-        new kernel.Manifold(new kernel.Mesh({ numProp: 3, vertProperties: positions, triVerts: new Uint32Array(triangles) })),
-      );
-    } catch {
-      return null;
-    }
-    return ribs.intersect(scope.track(kernel.Manifold.sphere(ro, segments)));
+    const ribs = solidFromMesh(kernel, { vertProperties: positions, triVerts: new Uint32Array(triangles) }, () => true);
+    if (!ribs) return null;
+    return scope.track(ribs).intersect(scope.track(kernel.Manifold.sphere(ro, segments)));
   });
 }
 

@@ -2,11 +2,11 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import { applySurfacePattern, buildBody } from './bodies';
-import { noGeometryMessage } from './finish';
+import { noGeometryMessage, separatedPiecesMessage } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry, materialsFromRuns } from './materials';
 import { addKeychainLoop, ringProfile, shapeToDiameter } from './shaping';
-import { sphereAt, subtractSolid, unionAll } from './solids';
+import { chain, sphereAt, subtractSolid, unionAll } from './solids';
 import type { Vec3 } from './vectors';
 import { isReleased, draftParameters as params } from './testing/solid-checks';
 
@@ -84,8 +84,58 @@ describe('shapeToDiameter', () => {
 
   it('scales a ball built smaller than its diameter up to it', () => {
     const shaped = shapeToDiameter(kernel.Manifold.sphere(10, 40), params({ diameter: 72 }));
-    expect(Math.max(...extents(shaped.solid))).toBeCloseTo(72, 6);
+    // Sized by its farthest vertex, read in 32 bits.
+    expect(Math.max(...extents(shaped.solid))).toBeCloseTo(72, 4);
     expectClose(centreOf(shaped.solid), [0, 0, 0]);
+    shaped.solid.delete();
+  });
+});
+
+describe('shapeToDiameter: the outer surface', () => {
+  /** A ball of radius 36 with its six axis points cut off flat, 2 deep, by cubes 40 wide. */
+  function ballWithAxisPits(): Manifold {
+    const pits = [0, 1, 2].flatMap((k) =>
+      [-1, 1].map((side) => {
+        const at: Vec3 = [0, 0, 0];
+        at[k] = side * (34 + 20);
+        return chain(kernel.Manifold.cube([40, 40, 40], true), (c) => c.translate(at));
+      }),
+    );
+    return subtractSolid(kernel.Manifold.sphere(36, 40), unionAll(kernel, pits));
+  }
+
+  it('keeps a ball whose pits cover every axis point at its size: the box is not set by their floors', () => {
+    const source = ballWithAxisPits();
+    const volume = source.volume();
+    const shaped = shapeToDiameter(source, params({ diameter: 72 }));
+    expect(shaped.solid.volume()).toBeCloseTo(volume, 6);
+    extents(shaped.solid).forEach((extent) => expect(extent).toBeCloseTo(68, 6));
+    expectClose(shaped.center, [0, 0, 0]);
+    shaped.solid.delete();
+  });
+
+  it('stretches such a rugby ball by its outer surface: its length is the diameter', () => {
+    const shaped = shapeToDiameter(ballWithAxisPits(), params({ shape: 'rugby', rugbyAspectRatio: 1.5, diameter: 72 }));
+    const [x, y] = extents(shaped.solid);
+    // The flats 2 deep at the ends, stretched by 1.5 and scaled by 72/108.
+    expect(x).toBeCloseTo(72 - 2 * 2 * 1.5 * (72 / 108), 4);
+    expect(y).toBeCloseTo((68 * 72) / 108, 4);
+    expectClose(shaped.keychainPole, [36, 0, 0], 4);
+    shaped.solid.delete();
+  });
+
+  it.each([
+    ['refuses a core left when loose pieces held the outer surface', 17, true],
+    ['scales a core up when nothing that was dropped reached the surface', 13.2, false],
+  ])('%s', (_, droppedReach, refused) => {
+    const core = kernel.Manifold.sphere(13.2, 40);
+    if (refused) {
+      expect(() => shapeToDiameter(core, params({ diameter: 34 }), droppedReach)).toThrow(new Error(separatedPiecesMessage));
+      expect(isReleased(core)).toBe(true);
+      return;
+    }
+    const shaped = shapeToDiameter(core, params({ diameter: 34 }), droppedReach);
+    expect(Math.max(...extents(shaped.solid))).toBeCloseTo(34, 4);
     shaped.solid.delete();
   });
 });
@@ -168,6 +218,20 @@ describe('addKeychainLoop', () => {
       [0, 36, 0],
     );
     expect(result).toBe(ball);
+    expect(registry.body.size).toBe(0);
+    ball.delete();
+  });
+
+  it('leaves out a ring over a hole that reaches through the shell, and says so', () => {
+    // A shell of radius 20 with its top taken off by a cylinder of radius 12 along Y.
+    const shell = subtractSolid(kernel.Manifold.sphere(20, 40), kernel.Manifold.sphere(18, 40));
+    const opening = chain(kernel.Manifold.cylinder(10, 12, 12, 40, false), (c) => c.rotate([-90, 0, 0]), (c) => c.translate([0, 15, 0]));
+    const ball = subtractSolid(shell, opening);
+    let lost = 0;
+    const registry = new MaterialRegistry();
+    const result = addKeychainLoop(kernel, ball, params(loopOn), registry, [0, 0, 0], [0, 20, 0], () => lost++);
+    expect(result).toBe(ball);
+    expect(lost).toBe(1);
     expect(registry.body.size).toBe(0);
     ball.delete();
   });

@@ -4,7 +4,7 @@
  */
 import type { Manifold, Mat4, Vec2 } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
-import { noGeometryMessage } from './finish';
+import { noGeometryMessage, separatedPiecesMessage } from './finish';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { loopCornerSteps, strutSegments } from './quality';
@@ -23,19 +23,59 @@ export interface ShapedBall {
 type ShapeKeys = Pick<DesignParameters, 'shape' | 'rugbyAspectRatio' | 'diameter'>;
 
 /**
- * Stretches a rugby ball along X, centres the bounding box on the origin
- * and scales uniformly so that the largest extent equals `diameter`. The
- * solid is taken over. An empty solid has no box to centre: it fails with
- * the sentence for settings that leave nothing to print.
+ * How far the outermost point of a ball may lie inside its construction
+ * sphere, in mm, and still count as lying on it: the facets of the lattice
+ * nodes and of the kernel's spheres stay within it; grooves or holes that
+ * took the whole outer surface away do not.
  */
-export function shapeToDiameter(solid: Manifold, parameters: ShapeKeys): ShapedBall {
+export function outerSurfaceTolerance(radius: number): number {
+  return Math.max(0.25, 0.01 * radius);
+}
+
+/** Distance of the farthest vertex from the construction centre; the solid is not released. */
+export function outerRadius(solid: Manifold): number {
+  const { vertProperties: p, numProp: k } = solid.getMesh();
+  let far = 0;
+  for (let i = 0; i + 2 < p.length; i += k) far = Math.max(far, Math.hypot(p[i], p[i + 1], p[i + 2]));
+  return far;
+}
+
+/**
+ * Stretches a rugby ball along X, centres the ball's box on the origin and
+ * scales uniformly so that its largest extent equals `diameter`. The box
+ * is that of the ball's outer surface, the construction sphere of radius
+ * R = `diameter`/2 (stretched with the ball), together with everything
+ * that stands out of it: grooves or holes over the sphere's axis points
+ * leave the ball its size instead of setting the box by their floors.
+ * A ball built smaller than R (raised seams of a custom pattern without
+ * bands, say) is scaled up by its own outer surface.
+ *
+ * The solid is taken over. An empty solid has no box to centre: it fails
+ * with the sentence for settings that leave nothing to print.
+ * `droppedReach` is how far out the pieces reached that were dropped
+ * before shaping: when they held the outer surface (grooves that cut it
+ * into islands) and what is left lies well inside R, the ball cannot be
+ * its asked size without blowing its core up; it fails with the
+ * separate-pieces sentence, which names the controls that give it back.
+ */
+export function shapeToDiameter(solid: Manifold, parameters: ShapeKeys, droppedReach = 0): ShapedBall {
   if (solid.isEmpty()) {
     release(solid);
     throw new Error(noGeometryMessage);
   }
+  const R = parameters.diameter / 2;
+  const outer = Math.min(R, outerRadius(solid));
+  const least = R - outerSurfaceTolerance(R);
+  if (droppedReach >= least && outer < least) {
+    release(solid);
+    throw new Error(separatedPiecesMessage);
+  }
   const rugby = parameters.shape === 'rugby';
-  const stretched = rugby ? chain(solid, (s) => s.scale([parameters.rugbyAspectRatio, 1, 1])) : solid;
-  const { min, max } = stretched.boundingBox();
+  const stretch: Vec3 = [rugby ? parameters.rugbyAspectRatio : 1, 1, 1];
+  const stretched = rugby ? chain(solid, (s) => s.scale(stretch)) : solid;
+  const box = stretched.boundingBox();
+  const min = [0, 1, 2].map((k) => Math.min(box.min[k], -outer * stretch[k]));
+  const max = [0, 1, 2].map((k) => Math.max(box.max[k], outer * stretch[k]));
   const c: Vec3 = [0, 1, 2].map((k) => (min[k] + max[k]) / 2) as Vec3;
   const extent = Math.max(max[0] - min[0], max[1] - min[1], max[2] - min[2]);
   const s = extent > 0 ? parameters.diameter / extent : 1;
@@ -127,7 +167,9 @@ const contactVolume = 1e-6;
  * ring would float clear of the ball and be lost when the mesh is
  * finished; such a ring is lowered along the outward direction until it
  * sinks `leastEmbedding` of its width into the ball. A ring that touches
- * the ball where it is placed stays there.
+ * the ball where it is placed stays there. A ring with nothing of the
+ * ball beneath it (over a hole that reaches through, or off a shell) is
+ * left out, and `lost` is told.
  */
 export function addKeychainLoop(
   kernel: MeshKernel,
@@ -136,6 +178,7 @@ export function addKeychainLoop(
   registry: MaterialRegistry,
   center: readonly number[],
   keychainPole: readonly number[],
+  lost?: () => void,
 ): Manifold {
   if (parameters.keychainEnabled !== true) return solid;
   const ro = Math.max(3, parameters.keychainOuterDiameter / 2);
@@ -155,6 +198,11 @@ export function addKeychainLoop(
     const placed = scope.track(ring.transform(turnAboutAndMove(out, rotation, g)));
     const reach = vectorLength(subtractVectors(g, center));
     const drop = outward ? dropOntoSolid(kernel, placed, solid, out, reach, leastEmbedding * t) : 0;
+    // A ring with nothing beneath it would float off the ball: it is left out and reported.
+    if (drop === null) {
+      lost?.();
+      return solid;
+    }
     const lowered = drop > 0 ? placed.translate(scaleVector(out, -drop)) : scope.keep(placed);
     const tagged = scope.track(tagMaterial(lowered, registry, 'body'));
     return solid.add(tagged);
@@ -163,8 +211,8 @@ export function addKeychainLoop(
 
 /**
  * How far the ring must move against `out` to sink `embedding` into the
- * solid: 0 when it already overlaps the solid, and 0 as well when nothing
- * lies beneath it within `reach`. Neither solid is released.
+ * solid: 0 when it already overlaps the solid, null when nothing lies
+ * beneath it within `reach`. Neither solid is released.
  */
 function dropOntoSolid(
   kernel: MeshKernel,
@@ -173,7 +221,7 @@ function dropOntoSolid(
   out: Vec3,
   reach: number,
   embedding: number,
-): number {
+): number | null {
   return withSolids((scope) => {
     // Only the part of the solid the ring can meet on its way down: under
     // the ring's box, swept down by the reach.
@@ -184,7 +232,7 @@ function dropOntoSolid(
         for (const z of [min[2] - 0.01, max[2] + 0.01]) corners.push([x, y, z], addVectors([x, y, z], scaleVector(out, -reach)));
     const column = scope.track(kernel.Manifold.hull(corners));
     const below = scope.track(solid.intersect(column));
-    if (below.isEmpty()) return 0;
+    if (below.isEmpty()) return null;
     const touches = (drop: number) =>
       withSolids((probe) => {
         const moved = drop > 0 ? probe.track(ring.translate(scaleVector(out, -drop))) : ring;
@@ -209,7 +257,7 @@ function dropOntoSolid(
       }
       clear = at;
     }
-    if (met < 0) return 0;
+    if (met < 0) return null;
     while (met - clear > 1e-3) {
       const middle = (clear + met) / 2;
       if (touches(middle)) met = middle;

@@ -4,7 +4,9 @@ import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
   chain,
   consume,
+  keepParts,
   placeAlong,
+  solidFromMesh,
   sphereAt,
   spikeBetween,
   strutBetween,
@@ -12,6 +14,7 @@ import {
   unionAll,
   withSolids,
   type KernelObject,
+  type TriangleMesh,
 } from './solids';
 import { isReleased } from './testing/solid-checks';
 
@@ -175,5 +178,104 @@ describe('ownership', () => {
     expect(Object.fromEntries(deletes)).toEqual({ a: 1, b: 1 });
     kept.delete();
     expect(deletes.get('kept')).toBe(1);
+  });
+
+  describe('solidFromMesh', () => {
+    const cubeMesh = () => {
+      const cube = kernel.Manifold.cube([1, 2, 3]);
+      const mesh = cube.getMesh();
+      cube.delete();
+      return { vertProperties: mesh.vertProperties, triVerts: mesh.triVerts };
+    };
+    /** Counts the kernel solids released while `body` runs. */
+    const releasesDuring = (body: () => void): number => {
+      const proto = Object.getPrototypeOf(kernel.Manifold.prototype) as { delete(this: Manifold): void };
+      const original = proto.delete;
+      let count = 0;
+      proto.delete = function (this: Manifold) {
+        count++;
+        original.call(this);
+      };
+      try {
+        body();
+      } finally {
+        proto.delete = original;
+      }
+      return count;
+    };
+    const open = () => {
+      const mesh = cubeMesh();
+      return { ...mesh, triVerts: mesh.triVerts.slice(3) };
+    };
+
+    it.each([
+      ['a refused mesh raises its status text', open, (m: TriangleMesh) => expect(() => solidFromMesh(kernel, m)).toThrow(/^Not manifold$/)],
+      ['a refused mesh gives null when a check is given', open, (m: TriangleMesh) => expect(solidFromMesh(kernel, m, () => true)).toBeNull()],
+      ['a solid the check turns down gives null', cubeMesh, (m: TriangleMesh) => expect(solidFromMesh(kernel, m, (s) => s.volume() > 7)).toBeNull()],
+    ])('%s, and the refused solid is released', (_, mesh, run) => {
+      const input = mesh();
+      expect(releasesDuring(() => run(input))).toBe(1);
+    });
+
+    it('builds the same solid from the module or from one of its solids', () => {
+      const fromModule = solidFromMesh(kernel, cubeMesh());
+      const fromSolid = solidFromMesh(fromModule, cubeMesh(), (s) => s.volume() > 5)!;
+      expect([fromModule.volume(), fromSolid.volume()]).toEqual([6, 6]);
+      expect(fromSolid.getMesh().triVerts).toEqual(fromModule.getMesh().triVerts);
+      fromModule.delete();
+      fromSolid.delete();
+    });
+  });
+});
+
+describe('keepParts', () => {
+  /**
+   * Three solids side by side along X: a hollow ball (radius 10, cavity 8) at the origin, a hollow
+   * ball (4, cavity 3) at x = 30, a small ball (2) at x = 50; their decomposition lists five parts.
+   */
+  function threeSolids(): Manifold {
+    const hollow = (r: number, inner: number, x: number) =>
+      chain(subtractSolid(kernel.Manifold.sphere(r, 32), kernel.Manifold.sphere(inner, 32)), (s) => s.translate([x, 0, 0]));
+    return unionAll(kernel, [hollow(10, 8, 0), hollow(4, 3, 30), sphereAt(kernel, [50, 0, 0], 2, 32)]);
+  }
+  const centreX = (part: Manifold) => (part.boundingBox().min[0] + part.boundingBox().max[0]) / 2;
+
+  /** The part x-centres and signs of volume of what was kept, sorted. */
+  function keptParts(solid: Manifold): string[] {
+    return withSolids((scope) =>
+      scope
+        .trackAll(solid.decompose())
+        .map((part) => `${Math.round(centreX(part))}${part.volume() > 0 ? '+' : '-'}`)
+        .sort(),
+    );
+  }
+
+  it.each([
+    ['the two hollow balls, each with its own cavity', [0, 30], ['0+', '0-', '30+', '30-']],
+    ['the large ball and the small one: the cavity of the dropped ball goes with it', [0, 50], ['0+', '0-', '50+']],
+  ])('keeps %s, joined or cut alike', (_, centres, expected) => {
+    for (const rebuild of [{ join: true as const }, { cut: kernel }]) {
+      const solid = threeSolids();
+      const whole = solid.volume();
+      const kept = keepParts(solid, (parts, volumes) =>
+        parts.map((_, i) => i).filter((i) => volumes[i] > 0 && centres.includes(Math.round(centreX(parts[i])))),
+      rebuild);
+      expect(isReleased(solid) || kept.solid === solid).toBe(true);
+      expect(keptParts(kept.solid)).toEqual(expected);
+      expect(kept.wholeVolume).toBeCloseTo(whole, 6);
+      expect(kept.droppedVolume).toBeCloseTo(whole - kept.solid.volume(), 3);
+      kept.solid.delete();
+    }
+  });
+
+  it.each([
+    ['no choice', () => null],
+    ['an empty choice', () => []],
+  ])('gives the solid back as it is for %s', (_, choose) => {
+    const solid = threeSolids();
+    const kept = keepParts(solid, choose);
+    expect(kept.solid).toBe(solid);
+    expect(kept.droppedVolume).toBe(0);
+    solid.delete();
   });
 });

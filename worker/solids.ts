@@ -10,6 +10,7 @@
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
 import { kernelStatusText, type MeshKernel } from './kernel';
+import { rayTriangleDistance } from './ray-triangle';
 import { crossProduct, dotProduct, normalizeVector, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
 export { slerpUnit } from './vectors';
@@ -227,6 +228,290 @@ export function unionAll(kernel: MeshKernel, solids: readonly Manifold[]): Manif
 export function requireValidSolid(solid: Manifold): Manifold {
   const status = solid.status();
   if (status === 'NoError') return solid;
-  solid.delete();
+  release(solid);
   throw new Error(kernelStatusText(status));
+}
+
+/**
+ * Triangles for the kernel: x, y, z per vertex and three vertex numbers
+ * per triangle, optionally with the faces and runs of an extracted mesh.
+ */
+export interface TriangleMesh {
+  vertProperties: Float32Array;
+  triVerts: Uint32Array;
+  faceID?: Uint32Array;
+  runIndex?: Uint32Array;
+  runOriginalID?: Uint32Array;
+}
+
+/** The module, or any solid of it (finishing holds solids, not the module). */
+export type KernelSource = Pick<MeshKernel, 'Manifold' | 'Mesh'> | Manifold;
+
+type SolidClass = new (mesh: object) => Manifold;
+
+/**
+ * The kernel's own solid class. The module's `Manifold` wraps it and
+ * raises on a refused mesh without releasing the refused solid; the class
+ * itself reports the refusal by status.
+ */
+function solidClassOf(source: KernelSource): SolidClass {
+  if ('Mesh' in source) return Object.getPrototypeOf(source.Manifold.prototype).constructor as SolidClass;
+  return source.constructor as unknown as SolidClass;
+}
+
+/** The fields the kernel reads, as its `Mesh` class fills them. */
+function meshFields(source: KernelSource, mesh: TriangleMesh): object {
+  if ('Mesh' in source) return new source.Mesh({ numProp: 3, ...mesh });
+  const { vertProperties, triVerts, faceID, runIndex, runOriginalID } = mesh;
+  return {
+    numProp: 3, triVerts, vertProperties, mergeFromVert: undefined, mergeToVert: undefined, runIndex, runOriginalID,
+    faceID, halfedgeTangent: undefined, runTransform: undefined, runFlags: undefined, tolerance: 0,
+  };
+}
+
+/**
+ * A solid from triangles, checked by the kernel. Without `accept`, a mesh
+ * the kernel refuses raises an error describing its status. With it, a
+ * refused mesh, or a solid that `accept` turns down, gives null. Whatever
+ * is refused is released here; a returned solid belongs to the caller.
+ */
+export function solidFromMesh(source: KernelSource, mesh: TriangleMesh): Manifold;
+export function solidFromMesh(
+  source: KernelSource,
+  mesh: TriangleMesh,
+  accept: (solid: Manifold) => boolean,
+): Manifold | null;
+export function solidFromMesh(
+  source: KernelSource,
+  mesh: TriangleMesh,
+  accept?: (solid: Manifold) => boolean,
+): Manifold | null {
+  const Solid = solidClassOf(source);
+  return withSolids((scope) => {
+    const solid = scope.track(new Solid(meshFields(source, mesh)));
+    const status = solid.status();
+    if (status !== 'NoError') {
+      if (accept) return null;
+      throw new Error(kernelStatusText(status));
+    }
+    return !accept || accept(solid) ? solid : null;
+  });
+}
+
+/** Parts at or below this volume (mm³) are scraps: never kept on their own, never counted. */
+export const partVolumeFloor = 1e-6;
+
+/** A solid cut down to some of its parts. */
+export interface KeptParts {
+  solid: Manifold;
+  /** Signed volumes of the kept solid's parts (its cavities negative), when known without splitting it again. */
+  volumes: number[] | null;
+  /** Volume of material left out: loose pieces, scraps, and solids loose inside a cavity. */
+  droppedVolume: number;
+  /** Volume of the solid as it came, before anything was left out. */
+  wholeVolume: number;
+}
+
+/**
+ * Picks, from the solid parts of a decomposed solid (`volumes[i]` above
+ * the scrap floor), the indices of those to keep; null keeps the solid as
+ * it is, and so does an empty list. The parts are lent: the chooser must
+ * not release them.
+ */
+export type PartChooser = (parts: readonly Manifold[], volumes: readonly number[]) => readonly number[] | null;
+
+/**
+ * The solid cut down to the parts the chooser keeps. The kernel splits a
+ * solid into its connected surfaces: each outer surface a part of positive
+ * volume and each cavity an inside-out part of negative volume. Parts at
+ * or below the scrap floor are dropped as they are. A cavity goes with the
+ * solid parts that enclose it: it is kept when a kept part encloses it and
+ * no dropped one does (a cavity inside a loose solid sitting in a void of
+ * a kept part goes with that loose solid). The kept parts are put back
+ * together without a boolean: they never intersect, being surfaces of one
+ * solid. The solid is taken over; the result belongs to the caller.
+ */
+export function keepParts(solid: Manifold, choose: PartChooser, rebuild: PartRebuild = { join: true }): KeptParts {
+  return withSolids((scope) => {
+    scope.track(solid);
+    const parts = scope.trackAll(solid.decompose());
+    const volumes = parts.map((part) => part.volume());
+    const wholeVolume = volumes.reduce((sum, volume) => sum + volume, 0);
+    const asItIs = (): KeptParts => ({ solid: scope.keep(solid), volumes, droppedVolume: 0, wholeVolume });
+    if (parts.length <= 1) return asItIs();
+    const indices = parts.map((_, i) => i);
+    const solidParts = indices.filter((i) => volumes[i] > partVolumeFloor);
+    const chosen = choose(parts, volumes);
+    // Nothing kept is no choice: the solid is left to the emptiness check.
+    if (chosen === null || chosen.length === 0) return asItIs();
+    const keptSolids = solidParts.filter((i) => chosen.includes(i));
+    const droppedSolids = solidParts.filter((i) => !chosen.includes(i));
+    if ('cut' in rebuild) {
+      // The cut keeps the cavities of the kept parts and loses those of the dropped ones by itself.
+      const composed = scope.track(rebuild.cut.Manifold.compose(keptSolids.map((i) => parts[i])));
+      const cut = scope.track(solid.intersect(composed));
+      const keptVolume = cut.volume();
+      return { solid: scope.keep(cut), volumes: null, droppedVolume: wholeVolume - keptVolume, wholeVolume };
+    }
+    const cavities = indices.filter((i) => volumes[i] < -partVolumeFloor);
+    const kept = [...keptSolids];
+    // With no solid part dropped, every cavity lies in a kept one.
+    if (droppedSolids.length === 0) kept.push(...cavities);
+    else if (cavities.length > 0 && keptSolids.length > 0) {
+      const surfaces = new Map<number, PartSurface>();
+      const surface = (i: number) => surfaces.get(i) ?? surfaces.set(i, partSurface(parts[i])).get(i)!;
+      for (const c of cavities) {
+        const point = innerPointOf(surface(c));
+        if (!keptSolids.some((i) => surfaceEncloses(surface(i), point))) continue;
+        if (droppedSolids.some((i) => surfaceEncloses(surface(i), point))) continue;
+        kept.push(c);
+      }
+    }
+    if (kept.length === parts.length) return asItIs();
+    const keptVolumes = kept.map((i) => volumes[i]);
+    const keptVolume = keptVolumes.reduce((sum, volume) => sum + volume, 0);
+    const result = kept.length === 1 ? scope.keep(parts[kept[0]]) : joinParts(kept.map((i) => parts[i]));
+    return { solid: result, volumes: keptVolumes, droppedVolume: wholeVolume - keptVolume, wholeVolume };
+  });
+}
+
+/**
+ * How the kept parts become one solid again: joined, their meshes put
+ * side by side without a boolean; or cut, the solid intersected with the
+ * kept solid parts composed, a boolean whose result the kernel simplifies
+ * afresh, for solids that go on to further booleans.
+ */
+export type PartRebuild = { join: true } | { cut: MeshKernel };
+
+/** The index of the largest of the solid parts (the first of equal ones), or none. */
+export function largestPart(volumes: readonly number[]): number | null {
+  let largest: number | null = null;
+  for (let i = 0; i < volumes.length; i++) {
+    if (volumes[i] <= partVolumeFloor) continue;
+    if (largest === null || volumes[i] > volumes[largest]) largest = i;
+  }
+  return largest;
+}
+
+/** The first three channels of every vertex of a kernel mesh. */
+function meshPositions(mesh: { vertProperties: Float32Array; numProp: number }): Float32Array {
+  const { vertProperties, numProp } = mesh;
+  if (numProp === 3) return vertProperties.slice();
+  const count = Math.floor(vertProperties.length / numProp);
+  const out = new Float32Array(count * 3);
+  for (let v = 0; v < count; v++) for (let k = 0; k < 3; k++) out[3 * v + k] = vertProperties[v * numProp + k];
+  return out;
+}
+
+/**
+ * One solid of parts that never intersect (surfaces of one decomposed
+ * solid), without a boolean: their meshes are put side by side, with
+ * their runs and faces, and handed to the kernel as one mesh. The run
+ * identifiers travel with the mesh, so every triangle keeps its material.
+ */
+function joinParts(parts: Manifold[]): Manifold {
+  const meshes = parts.map((part) => part.getMesh());
+  let vertexCount = 0;
+  let cornerCount = 0;
+  let runCount = 0;
+  for (const mesh of meshes) {
+    vertexCount += mesh.vertProperties.length / mesh.numProp;
+    cornerCount += mesh.triVerts.length;
+    runCount += mesh.runOriginalID.length;
+  }
+  const vertProperties = new Float32Array(3 * vertexCount);
+  const triVerts = new Uint32Array(cornerCount);
+  const faceID = new Uint32Array(cornerCount / 3);
+  const runIndex = new Uint32Array(runCount + 1);
+  const runOriginalID = new Uint32Array(runCount);
+  let vertex = 0;
+  let corner = 0;
+  let run = 0;
+  for (const mesh of meshes) {
+    vertProperties.set(meshPositions(mesh), 3 * vertex);
+    for (let i = 0; i < mesh.triVerts.length; i++) triVerts[corner + i] = mesh.triVerts[i] + vertex;
+    if (mesh.faceID) faceID.set(mesh.faceID, corner / 3);
+    for (let r = 0; r < mesh.runOriginalID.length; r++) {
+      runIndex[run] = mesh.runIndex[r] + corner;
+      runOriginalID[run] = mesh.runOriginalID[r];
+      run++;
+    }
+    vertex += mesh.vertProperties.length / mesh.numProp;
+    corner += mesh.triVerts.length;
+  }
+  runIndex[runCount] = corner;
+  return solidFromMesh(parts[0], { vertProperties, triVerts, runIndex, runOriginalID, faceID });
+}
+
+interface PartSurface {
+  positions: Float32Array;
+  indices: Uint32Array;
+  min: [number, number, number];
+  max: [number, number, number];
+}
+
+function partSurface(part: Manifold): PartSurface {
+  const mesh = part.getMesh();
+  const box = part.boundingBox();
+  return {
+    positions: meshPositions(mesh),
+    indices: new Uint32Array(mesh.triVerts),
+    min: [box.min[0], box.min[1], box.min[2]],
+    max: [box.max[0], box.max[1], box.max[2]],
+  };
+}
+
+/**
+ * A point just inside the part that the surface bounds (for a cavity,
+ * inside the void): the middle of its largest triangle, moved a hair along
+ * the inward side, so that it lies on no other surface of the solid.
+ */
+function innerPointOf(surface: PartSurface): [number, number, number] {
+  const { positions: p, indices } = surface;
+  let best = 0;
+  let bestArea = -1;
+  let normal: [number, number, number] = [0, 0, 0];
+  for (let t = 0; t < indices.length / 3; t++) {
+    const a = 3 * indices[3 * t], b = 3 * indices[3 * t + 1], c = 3 * indices[3 * t + 2];
+    const ux = p[b] - p[a], uy = p[b + 1] - p[a + 1], uz = p[b + 2] - p[a + 2];
+    const vx = p[c] - p[a], vy = p[c + 1] - p[a + 1], vz = p[c + 2] - p[a + 2];
+    const n: [number, number, number] = [uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx];
+    const area = Math.hypot(n[0], n[1], n[2]);
+    if (area > bestArea) {
+      bestArea = area;
+      best = t;
+      normal = n;
+    }
+  }
+  const a = 3 * indices[3 * best], b = 3 * indices[3 * best + 1], c = 3 * indices[3 * best + 2];
+  const length = Math.hypot(normal[0], normal[1], normal[2]) || 1;
+  const step = 1e-4 * Math.sqrt(bestArea);
+  // Outward normals point away from the part's own material, or into the void of a cavity.
+  return [0, 1, 2].map((k) => (p[a + k] + p[b + k] + p[c + k]) / 3 - (step * normal[k]) / length) as [number, number, number];
+}
+
+/**
+ * Whether the point lies inside the closed surface: the parity of the
+ * crossings of a ray in an oblique direction, taken over three rays and
+ * decided by majority, so that a ray grazing an edge does not decide.
+ */
+function surfaceEncloses(surface: PartSurface, point: [number, number, number]): boolean {
+  for (let k = 0; k < 3; k++) if (point[k] < surface.min[k] || point[k] > surface.max[k]) return false;
+  const rays: [number, number, number][] = [
+    [0.5773, 0.5774, 0.5775],
+    [-0.6123, 0.3536, 0.7071],
+    [0.2673, -0.8018, 0.5345],
+  ];
+  let inside = 0;
+  for (const ray of rays) if (rayCrossings(surface, point, ray) % 2 === 1) inside++;
+  return inside >= 2;
+}
+
+function rayCrossings(surface: PartSurface, o: [number, number, number], d: [number, number, number]): number {
+  const { positions: p, indices } = surface;
+  let crossings = 0;
+  for (let t = 0; t < indices.length; t += 3) {
+    if (rayTriangleDistance(p, 3 * indices[t], 3 * indices[t + 1], 3 * indices[t + 2], o, d) > 0) crossings++;
+  }
+  return crossings;
 }

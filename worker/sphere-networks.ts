@@ -7,9 +7,10 @@
  * Everything but `buildLatticeStruts` is plain arithmetic on unit vectors.
  */
 import type { Manifold } from 'manifold-3d';
+import { builtCellFrequency } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
-import { sphereAt, strutBetween, unionAll, withSolids } from './solids';
+import { solidFromMesh, sphereAt, strutBetween, unionAll, withSolids } from './solids';
 import { addVectors, crossProduct, dotProduct, normalizeVector, scaleVector, slerpUnit, type Vec3 } from './vectors';
 
 /** A triangulated unit sphere; every face counter-clockwise seen from outside. */
@@ -294,8 +295,7 @@ export function chooseNetwork(parameters: NetworkKeys): SphereNetwork {
   if (parameters.seamPattern === 'football') {
     network = footballNetwork();
   } else {
-    const frequency = Math.min(8, Math.max(1, Math.round(parameters.cellFrequency)));
-    const t = geodesicSphere(frequency);
+    const t = geodesicSphere(builtCellFrequency(parameters.cellFrequency));
     network = parameters.pattern === 'hexagons' ? dualNetwork(t) : { vertices: t.vertices, edges: uniqueEdges(t.faces) };
   }
   return orientNetwork(network, parameters);
@@ -501,15 +501,6 @@ function transport(v: Vec3, from: Vec3, to: Vec3): Vec3 {
   return rotateAbout(v, scaleVector(axis, 1 / sin), dotProduct(from, to), sin);
 }
 
-function solidFromMesh(kernel: MeshKernel, positions: number[], triangles: number[]): Manifold {
-  const mesh = new kernel.Mesh({
-    numProp: 3,
-    vertProperties: new Float32Array(positions),
-    triVerts: new Uint32Array(triangles),
-  });
-  return new kernel.Manifold(mesh);
-}
-
 /**
  * One mitred tube along the points, or null when a chord is too short for
  * the bends at its two ends.
@@ -582,7 +573,7 @@ function tubeAlong(
     triangles.push(0, s + 1, s);
     triangles.push(last, last + s, last + s + 1);
   }
-  const solid = solidFromMesh(kernel, positions, triangles);
+  const solid = solidFromMesh(kernel, { vertProperties: new Float32Array(positions), triVerts: new Uint32Array(triangles) });
   const [lastF1, lastF2] = frames[count - 1];
   return {
     solid,
@@ -730,17 +721,7 @@ function nodeCap(
     }
     triangles.push(0, at(rings, k1), at(rings, k));
   }
-  let solid: Manifold;
-  try {
-    solid = solidFromMesh(kernel, positions, triangles);
-  } catch {
-    return null;
-  }
-  if (!(solid.volume() > 0)) {
-    solid.delete();
-    return null;
-  }
-  return solid;
+  return solidFromMesh(kernel, { vertProperties: new Float32Array(positions), triVerts: new Uint32Array(triangles) }, (solid) => solid.volume() > 0);
 }
 
 function vectorDistance(a: readonly number[], b: readonly number[]): number {

@@ -1,11 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
+import { standLabelWidthLimit, standSocketDepth } from '../web/model/built-values';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { exportPositions } from '../web/export/mesh-source';
 import { finishMesh } from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry } from './materials';
-import { buildStand, buildStandBase, buildStandLabel, standLabelSpan, standLabelWidthLimit, standSocketDepth } from './stand';
+import { buildStand, buildStandBase, buildStandLabel, leastSocketRim, socketOpeningRadius, socketTooWideMessage, standLabelSpan } from './stand';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -234,5 +235,52 @@ describe('socket', () => {
     expect((base.volume() - solid.volume()) / cap).toBeCloseTo(1, 1);
     base.delete();
     solid.delete();
+  });
+});
+
+describe('a ball far larger than the base', () => {
+  // A 30 mm base 40 high under a 200 mm ball: the socket, 38.8 deep, would open 120 mm wide.
+  type Shape = DesignParameters['standBaseShape'];
+  const large = (standBaseShape: Shape, standTextOperation: DesignParameters['standTextOperation']) =>
+    stand({ standBaseShape, standTextOperation, standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 38.8, standText: 'ACE' });
+
+  it.each([
+    ['circle', 'raised'],
+    ['circle', 'engraved'],
+    ['octagon', 'raised'],
+    ['octagon', 'engraved'],
+    ['square', 'engraved'],
+  ] as const)('refuses a %s base with a %s label, naming what to change', (shape, operation) => {
+    expect(() => buildStand(kernel, large(shape, operation), new MaterialRegistry())).toThrow(new Error(socketTooWideMessage));
+  });
+
+  it.each(['circle', 'octagon', 'square'] as const)('builds a %s base whose socket leaves the least rim: full height, label on', (shape) => {
+    // Ball 60, clearance 0: a socket 3.5 deep opens sqrt(3.5 · 56.5) ≈ 14.06 wide of the 15.06 half-width.
+    const n = 2 * (Math.sqrt(3.5 * 56.5) + leastSocketRim);
+    const parameters = stand({ standBaseShape: shape, standBaseSize: n, standHeight: 20, standBallDiameter: 60, standClearance: 0, standSocketDepth: 3.5, standText: 'ACE', standTextOperation: 'raised' });
+    expect(socketOpeningRadius(parameters)).toBeCloseTo(n / 2 - leastSocketRim, 9);
+    const registry = new MaterialRegistry();
+    const result = finishMesh(buildStand(kernel, parameters, registry), parameters, registry, 0, 'y');
+    expect(result.stats.dimensions[1]).toBeCloseTo(20, 4);
+    expect(new Set(result.triangleMaterials)).toEqual(new Set([0, 2]));
+    expect(result.stats.components).toBe(1);
+  });
+
+  // A square 40 across and 20 high under a 60 mm ball, socket 8 deep: it opens 20.4 wide, past the
+  // sides but inside the corners, and dips to 19.64 at the middle of the front.
+  it.each([
+    ['builds it round a small label: corners full height, label whole', 'ACE', 10, true],
+    ['refuses it when the dip reaches into a label as tall as the base', 'A', 32.8, false],
+  ] as const)('%s', (_, standText, standTextSize, builds) => {
+    const parameters = stand({ standBaseShape: 'square', standBaseSize: 40, standHeight: 20, standBallDiameter: 60, standClearance: 0, standSocketDepth: 8, standText, standTextSize, standTextOperation: 'raised' });
+    const registry = new MaterialRegistry();
+    if (!builds) {
+      expect(() => buildStand(kernel, parameters, registry)).toThrow(new Error(socketTooWideMessage));
+      return;
+    }
+    const result = finishMesh(buildStand(kernel, parameters, registry), parameters, registry, 0, 'y');
+    expect(result.stats.dimensions[1]).toBeCloseTo(20, 4);
+    expect(result.stats.components).toBe(1);
+    expect(new Set(result.triangleMaterials)).toEqual(new Set([0, 2]));
   });
 });

@@ -5,6 +5,7 @@
  * +Z, as the preview shows it; the export turns it back.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
+import { standLabelSize, standSocketDepth } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
 import { extrudeOutline, markingOutline, type OutlineSource } from './marking-outlines';
@@ -24,40 +25,60 @@ type LabelKeys = BaseKeys &
 type StandKeys = LabelKeys &
   Pick<DesignParameters, 'standBallDiameter' | 'standClearance' | 'standSocketDepth'>;
 
+/** The sentence for a socket whose opening would take the whole top face of the base. */
+export const socketTooWideMessage =
+  'The socket takes the whole top of the base. Try a larger base, a smaller ball or a shallower socket.';
+
+/** Least width of the top face left between the socket's rim and the base's corners, in mm. */
+export const leastSocketRim = 1;
+
+/**
+ * Radius of the socket's opening in the top face: where the socket sphere
+ * (the ball's radius plus clearance) meets the top, the socket's depth
+ * below it.
+ */
+export function socketOpeningRadius(
+  parameters: Pick<DesignParameters, 'standBallDiameter' | 'standClearance' | 'standSocketDepth' | 'standHeight'>,
+): number {
+  const rs = parameters.standBallDiameter / 2 + parameters.standClearance;
+  const depth = standSocketDepth(parameters);
+  return Math.sqrt(Math.max(0, depth * (2 * rs - depth)));
+}
+
+/** Distance of the top face's farthest corner from the axis: the circle's radius, a square's half diagonal, an octagon's circumradius. */
+function topCornerRadius(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
+  const n = parameters.standBaseSize;
+  if (parameters.standBaseShape === 'square') return n / Math.SQRT2;
+  if (parameters.standBaseShape === 'octagon') return n / (2 * Math.cos(Math.PI / 8));
+  return n / 2;
+}
+
+/**
+ * Whether the socket leaves the stand its height and its label. A socket
+ * wider than the top (a ball far larger than the base) cuts the whole top
+ * away, and the stand comes out lower than asked; one that opens past the
+ * front face dips lowest at the face's middle, and there it must stay
+ * above the label's top (`labelTop`, in the Z-up build, when there is a
+ * label), or it cuts the label away or leaves a raised one floating. Such
+ * stands are refused with a sentence that names what to change; a square
+ * or octagon whose corners still stand full height round a wide socket,
+ * above the label, is built.
+ */
+export function socketLeavesStand(parameters: StandKeys, labelTop: number | null): boolean {
+  if (socketOpeningRadius(parameters) > topCornerRadius(parameters) - leastSocketRim) return false;
+  if (labelTop === null) return true;
+  const rs = parameters.standBallDiameter / 2 + parameters.standClearance;
+  const r0 = parameters.standBaseSize / 2;
+  if (rs <= r0) return true;
+  const dip = parameters.standHeight + rs - standSocketDepth(parameters) - Math.sqrt(rs * rs - r0 * r0);
+  return dip >= labelTop;
+}
+
 /** How far a label reaches into the base it stands on or is cut into. */
 export const labelEmbedding = 0.32;
 
 /** The label's centre line, as a share of the base height. */
 export const labelCentreShare = 0.43;
-
-/** Largest label width, as a share of the base size. */
-export const labelWidthShare = 0.82;
-
-const octagonFaceShare = Math.tan(Math.PI / 8);
-
-/**
- * The widest label the base carries: 0.82 of the base size, and on an
- * octagon 0.82 of its front face, so that the label stays on that face.
- */
-export function standLabelWidthLimit(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
-  const n = parameters.standBaseSize;
-  return parameters.standBaseShape === 'octagon' ? labelWidthShare * n * octagonFaceShare : labelWidthShare * n;
-}
-
-/**
- * The socket depth the base can hold: no deeper than the base height less
- * 1.2 mm of floor (at least 1 mm) and than the ball's radius, so the
- * socket never cuts through the bottom.
- */
-export function standSocketDepth(
-  parameters: Pick<DesignParameters, 'standSocketDepth' | 'standHeight' | 'standBallDiameter'>,
-): number {
-  return Math.min(
-    parameters.standSocketDepth,
-    Math.max(1, parameters.standHeight - 1.2),
-    parameters.standBallDiameter / 2,
-  );
-}
 
 /**
  * How far the label reaches out of the base's front (`out`) and into it
@@ -90,7 +111,7 @@ export function standLabelRecord(parameters: LabelKeys): OutlineSource & Record<
     vectorData: parameters.standTextVectorData,
     logoName: '',
     font: parameters.standTextFont,
-    size: Math.min(parameters.standTextSize, standLabelWidthLimit(parameters)),
+    size: standLabelSize(parameters),
     height: parameters.standTextDepth,
     bandIndex: 0,
     position: 50,
@@ -176,9 +197,15 @@ function baseHeightSlab(kernel: MeshKernel, solid: Manifold, h: number): Manifol
 /** Z up to Y up: (x, y, z) becomes (x, z, −y). */
 const turnToPreview: Mat4 = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1];
 
-/** The finished stand, Y up with its label facing +Z; a new solid owned by the caller. */
+/**
+ * The finished stand, Y up with its label facing +Z; a new solid owned by
+ * the caller. A socket that takes the stand's height or its label is refused.
+ */
 export function buildStand(kernel: MeshKernel, parameters: StandKeys, registry: MaterialRegistry): Manifold {
   return withSolids((scope) => {
+    const built = buildStandLabel(kernel, parameters);
+    const label = built && scope.track(built);
+    if (!socketLeavesStand(parameters, label ? label.boundingBox().max[2] : null)) throw new Error(socketTooWideMessage);
     const h = parameters.standHeight;
     const base = scope.track(tagMaterial(buildStandBase(kernel, parameters), registry, 'body'));
     // The socket is not tagged: its faces take the body colour.
@@ -188,9 +215,8 @@ export function buildStand(kernel: MeshKernel, parameters: StandKeys, registry: 
       solid.translate([0, 0, h + rs - depth]),
     );
     let stand = scope.track(subtractSolid(scope.keep(base), socket));
-    const label = buildStandLabel(kernel, parameters);
     if (label) {
-      const tagged = scope.track(tagMaterial(label, registry, 'marking'));
+      const tagged = scope.track(tagMaterial(scope.keep(label), registry, 'marking'));
       stand = scope.track(parameters.standTextOperation === 'raised' ? stand.add(tagged) : stand.subtract(tagged));
     }
     return stand.transform(turnToPreview);

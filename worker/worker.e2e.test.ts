@@ -79,7 +79,7 @@ describe('generation worker in the browser', () => {
     const page = await browser.newPage();
     try {
       await page.goto(url);
-      await page.waitForFunction(() => /"state":"(ready|error)"/.test(String(window.status)), null, { timeout: 60_000 });
+      await page.waitForFunction(() => /"state":"(ready|error)"/.test(String(window.status)));
       const status = JSON.parse(await page.evaluate(() => String(window.status)));
       expect(status.error).toBeNull();
       expect(status.state).toBe('ready');
@@ -97,7 +97,7 @@ describe('generation worker in the browser', () => {
     const page = await browser.newPage();
     try {
       await page.goto(url);
-      await page.waitForFunction(() => /"state":"(ready|error)"/.test(String(window.status)), null, { timeout: 60_000 });
+      await page.waitForFunction(() => /"state":"(ready|error)"/.test(String(window.status)));
       const status = JSON.parse(await page.evaluate(() => String(window.status)));
       expect(status.state).toBe('error');
       expect(status.error).toBe('Could not load the geometry kernel (404).');

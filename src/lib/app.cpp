@@ -470,7 +470,7 @@ BuildOutcome Application::create(ApplicationContext context, PluginList plugins)
     app->callKey_ += hex[byte >> 4];
     app->callKey_ += hex[byte & 15];
   }
-  app->pool_ = std::make_shared<ThreadPool>(2, [](Continuation next) {
+  app->pool_ = std::make_shared<ThreadPool>([](Continuation next) {
     auto* heap = new Continuation(std::move(next));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
@@ -510,10 +510,24 @@ void Application::run(const std::function<void(RunEvent)>& onEvent) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, ApplicationAccess::onTerminate, this);
   if (onEvent) onEvent(RunEvent::Ready);
   gtk_main();
-  // Running writes finish before the process ends: no half-written file is left behind.
-  pool_->drain();
+  // Running writes may finish before the process ends, but a file system that has stopped
+  // answering must not keep it alive: what has not finished by then is abandoned. A replaced file
+  // keeps its old contents, since its new bytes only ever reach it by the final rename.
+  const auto unfinished = pool_->drain(kExitWait);
   if (onEvent) onEvent(RunEvent::Exit);
   std::fflush(stdout);
+  if (!unfinished.empty()) {
+    std::fprintf(stderr,
+                 "Brivel ends with %zu file write%s unfinished, none having finished for %lld s; no file is left "
+                 "half-written, each keeps its old contents:\n",
+                 unfinished.size(), unfinished.size() == 1 ? "" : "s",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kExitWait).count()));
+    for (const std::string& what : unfinished) std::fprintf(stderr, "  %s\n", what.c_str());
+    std::fflush(stderr);
+    // The abandoned threads may still be inside the kernel: nothing of the process is torn down
+    // under them.
+    std::_Exit(exitCode_);
+  }
   std::fflush(stderr);
   std::exit(exitCode_);
 }

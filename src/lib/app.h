@@ -2,6 +2,7 @@
 // transports and the event loop. GTK and WebKit stay inside app.cpp.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,8 +41,12 @@ class Application {
   // Asks a window to close as its close button would.
   void closeWindow(std::string_view label);
 
+  // The end of the run gives up on file commands once none of them has finished for this long.
+  static constexpr std::chrono::milliseconds kExitWait{10'000};
+
   // Records the calling thread as the main thread and runs the event loop until the last window is
-  // gone; then lets running commands finish and ends the process with the loop's exit code.
+  // gone; then lets running commands finish while they keep finishing (the writes given up on
+  // after kExitWait are named on standard error), and ends the process with the loop's exit code.
   [[noreturn]] void run(const std::function<void(RunEvent)>& onEvent);
 
   struct Window;

@@ -1,5 +1,6 @@
 #include "dialog_plugin.h"
 
+#include "path_scope.h"
 #include "runtime.h"
 
 namespace brivel::shell {
@@ -62,14 +63,20 @@ class DialogPlugin final : public Plugin {
         return;
       }
       void* parent = runtime.nativeWindow(call.grant->windowPattern);
-      AllowedFiles& picked = runtime.pickedFiles();
-      picker_->pickSavePath(request, parent, [&picked, respond = call.respond](std::optional<std::string> path) {
+      picker_->pickSavePath(request, parent, [&runtime, respond = call.respond](std::optional<std::string> path) {
         if (!path || path->empty()) {
           respond(CommandReply::success(nullptr));
           return;
         }
-        picked.add(*path);  // in place before the page hears of the path
-        respond(CommandReply::success(*path));
+        // The page gets text; the picked path's own bytes stay here, in the entry found by it.
+        std::string shown = displayPathOf(*path);
+        TaskPlace place{folderPlaceOf(*path), "look up the picked file " + escapedForMessage(shown)};
+        // What the path names is looked up on the pool, as a file system that stopped answering
+        // would hold whoever looks.
+        runtime.tasks().run([&runtime, path = std::move(*path), shown, respond]() -> Continuation {
+          runtime.pickedFiles().add(shown, pickedFileTarget(path));  // in place before the page hears of it
+          return [respond, shown] { respond(CommandReply::success(shown)); };
+        }, std::move(place));
       });
     });
   }

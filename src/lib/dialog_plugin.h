@@ -2,8 +2,9 @@
 // script that replaces window.alert and window.confirm.
 //
 //   "plugin:dialog|save"  payload {options: {defaultPath?, title?, filters?: [{name, extensions}]}};
-//                         answers the chosen path, or null when the user cancels. The chosen file
-//                         joins the list of picked files before the answer is sent.
+//                         answers the chosen path as text (a byte that is not UTF-8 as U+FFFD), or
+//                         null when the user cancels. The chosen file joins the list of picked
+//                         files, with where its path leads then, before the answer is sent.
 #pragma once
 
 #include <functional>

@@ -216,6 +216,7 @@ int openFolderBeneath(int base, std::string_view below, FolderWalk walk) {
 
 std::optional<std::string> writeWholeFile(const WriteTarget& target, std::string_view shownPath,
                                           std::span<const std::uint8_t> bytes, FolderWalk walk) {
+  if (target.refusal) return openFailureMessage(shownPath, target.refusal);
   if (target.namesFolder || target.name.empty()) return openFailureMessage(shownPath, EISDIR);
   const Descriptor folder(openTargetFolder(target, walk));
   if (folder.get() < 0) return openFailureMessage(shownPath, -folder.get());
@@ -250,6 +251,7 @@ std::optional<std::string> writeWholeFile(const WriteTarget& target, std::string
 
 std::variant<int, std::string> openTargetForWriting(const WriteTarget& target, std::string_view shownPath, int flags,
                                                     unsigned mode, FolderWalk walk) {
+  if (target.refusal) return openFailureMessage(shownPath, target.refusal);
   if (target.namesFolder || target.name.empty()) return openFailureMessage(shownPath, EISDIR);
   const Descriptor folder(openTargetFolder(target, walk));
   if (folder.get() < 0) return openFailureMessage(shownPath, -folder.get());

@@ -24,8 +24,14 @@ int hexDigit(char c) {
 
 class OpenFile final : public Resource {
  public:
-  OpenFile(int fd, std::string shownPath) : fd_(fd), shownPath_(std::move(shownPath)) {}
+  OpenFile(int fd, std::string shownPath, std::string place)
+      : fd_(fd), shownPath_(std::move(shownPath)), place_(std::move(place)) {}
   ~OpenFile() override { close(); }
+
+  // Its writes and its closing run where it was opened.
+  TaskPlace taskPlace(std::string_view doing) const override {
+    return {place_, std::string(doing) + " " + escapedForMessage(shownPath_)};
+  }
 
   std::optional<std::string> write(std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
@@ -47,6 +53,7 @@ class OpenFile final : public Resource {
   std::mutex mutex_;
   int fd_;
   std::string shownPath_;
+  std::string place_;
 };
 
 class FsPlugin final : public Plugin {
@@ -96,6 +103,7 @@ class FsPlugin final : public Plugin {
     }
     const FsScope& scope = scopeOf(call);
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*call.call.body));
+    TaskPlace place{scope.placeOf(*path), "write to " + escapedForMessage(*path)};
     runtime_->tasks().run([&scope, bytes, path = std::move(*path), respond = call.respond]() -> Continuation {
       auto checked = scope.checkWrite(path);
       std::optional<std::string> error;
@@ -107,7 +115,7 @@ class FsPlugin final : public Plugin {
       bytes->clear();
       bytes->shrink_to_fit();
       return [respond, error] { respond(error ? CommandReply::failure(*error) : CommandReply::success()); };
-    });
+    }, std::move(place));
   }
 
   // The write options of whole-file writing; only the defaults (create, replace the whole file) are honoured.
@@ -148,7 +156,9 @@ class FsPlugin final : public Plugin {
     mode_t mode = 0666;
     if (options.contains("mode") && options["mode"].is_number_unsigned()) mode = options["mode"].get<unsigned>() & 0777;
     const FsScope& scope = scopeOf(call);
-    runtime_->tasks().run([this, &scope, flags, mode, path = payload["path"].get<std::string>(),
+    const std::string path = payload["path"].get<std::string>();
+    TaskPlace place{scope.placeOf(path), "open for writing " + escapedForMessage(path)};
+    runtime_->tasks().run([this, &scope, flags, mode, path, placeKey = place.key,
                            respond = call.respond]() -> Continuation {
       auto checked = scope.checkWrite(path);
       if (auto* error = std::get_if<std::string>(&checked)) {
@@ -159,9 +169,9 @@ class FsPlugin final : public Plugin {
         return [respond, error = *error] { respond(CommandReply::failure(error)); };
       }
       const int fd = std::get<int>(opened);
-      const std::uint32_t rid = runtime_->resources().add(std::make_shared<OpenFile>(fd, path));
+      const std::uint32_t rid = runtime_->resources().add(std::make_shared<OpenFile>(fd, path, placeKey));
       return [respond, rid] { respond(CommandReply::success(rid)); };
-    });
+    }, std::move(place));
   }
 
   void write(CommandInvocation call) {
@@ -193,7 +203,7 @@ class FsPlugin final : public Plugin {
       return [respond, error, count] {
         respond(error ? CommandReply::failure(*error) : CommandReply::success(count));
       };
-    });
+    }, file->taskPlace("write to the open file"));
   }
 
   Runtime* runtime_ = nullptr;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -162,15 +163,23 @@ bool pathMatchesPattern(std::string_view normalizedPath, std::string_view patter
   return matchParts(parts, 0, componentsOf(normalizedPath), 0);
 }
 
-std::optional<std::string> realLocationOf(const std::string& normalizedPath) {
+std::optional<std::string> realLocationOf(const std::string& normalizedPath, int* error) {
+  if (error) *error = ELOOP;
   std::string current = normalizedPath;
   for (int hops = 0; hops < 40; ++hops) {
     struct stat info {};
     if (::lstat(current.c_str(), &info) == 0) {
-      if (!S_ISLNK(info.st_mode)) return realPathOf(current);
+      if (!S_ISLNK(info.st_mode)) {
+        auto real = realPathOf(current);
+        if (!real && error) *error = errno;
+        return real;
+      }
       std::string target(PATH_MAX, '\0');
       const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-      if (length < 0) return std::nullopt;
+      if (length < 0) {
+        if (error) *error = errno;
+        return std::nullopt;
+      }
       target.resize(static_cast<std::size_t>(length));
       if (target.empty() || target.front() != '/') target = joinPath(parentOf(current), target);
       auto next = normalizeAbsolutePath(target);
@@ -192,25 +201,53 @@ std::optional<std::string> realLocationOf(const std::string& normalizedPath) {
   return std::nullopt;
 }
 
-std::string forbiddenPathMessage(std::string_view path) {
-  std::string message = "forbidden path: ";
-  for (char c : path) {
-    if (c == '\0') message.append("\\x00");
-    else message.push_back(c);
+std::string forbiddenPathMessage(std::string_view path) { return "forbidden path: " + escapedForMessage(path); }
+
+WriteTarget pickedFileTarget(std::string_view pickedPath) {
+  WriteTarget refused;
+  refused.openPath = std::string(pickedPath);
+  const auto normalized = normalizeAbsolutePath(pickedPath);
+  if (!normalized) refused.refusal = EINVAL;
+  else if (*normalized == "/") refused.refusal = EISDIR;
+  else if (tooLongForTheSystem(*normalized)) refused.refusal = ENAMETOOLONG;
+  if (refused.refusal) return refused;
+  int error = 0;
+  const auto real = realLocationOf(*normalized, &error);
+  if (!real || *real == "/") {
+    refused.refusal = real ? EISDIR : error;
+    return refused;
   }
-  return message;
+  return targetBelow("/", *real, false);
 }
 
-void AllowedFiles::add(std::string_view absolutePath) {
-  auto normalized = normalizeAbsolutePath(absolutePath);
+std::string displayPathOf(std::string_view path) {
+  std::string shown;
+  shown.reserve(path.size());
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t length = utf8SequenceAt(path, at);
+    if (length == 0) {
+      shown.append("\xEF\xBF\xBD");
+      ++at;
+    } else {
+      shown.append(path.substr(at, length));
+      at += length;
+    }
+  }
+  return shown;
+}
+
+void AllowedFiles::add(std::string_view shownPath, WriteTarget target) {
+  auto normalized = normalizeAbsolutePath(shownPath);
   if (!normalized || *normalized == "/") return;
   std::lock_guard lock(mutex_);
-  files_.insert(*normalized);
+  files_.insert_or_assign(*normalized, std::move(target));
 }
 
-bool AllowedFiles::contains(std::string_view normalizedPath) const {
+std::optional<WriteTarget> AllowedFiles::find(std::string_view normalizedPath) const {
   std::lock_guard lock(mutex_);
-  return files_.contains(normalizedPath);
+  const auto it = files_.find(normalizedPath);
+  if (it == files_.end()) return std::nullopt;
+  return it->second;
 }
 
 FsScope::FsScope(PathScopePatterns patterns, std::string homeFolder, const AllowedFiles* picked)
@@ -238,9 +275,10 @@ std::variant<WriteTarget, std::string> FsScope::checkWrite(std::string_view path
   bool trailingSlash = false;
   const auto normalized = normalizeAbsolutePath(path, &trailingSlash);
   if (!normalized || *normalized == "/") return forbiddenPathMessage(path);
-  if (picked_ && picked_->contains(*normalized)) {
-    // The picked file's own folder is its scope: the user chose it, links and all.
-    return targetBelow(parentOf(*normalized), *normalized, trailingSlash);
+  if (auto pickedTarget = picked_ ? picked_->find(*normalized) : std::nullopt) {
+    // Where the picked path led when the user chose it.
+    pickedTarget->namesFolder = trailingSlash;
+    return std::move(*pickedTarget);
   }
   if (!scopeAllows(*normalized)) return forbiddenPathMessage(path);
   const auto real = realLocationOf(*normalized);
@@ -249,6 +287,20 @@ std::variant<WriteTarget, std::string> FsScope::checkWrite(std::string_view path
     if (isBelow(*folder, *real)) return targetBelow(*folder, *real, trailingSlash);
   }
   return forbiddenPathMessage(path);
+}
+
+std::string folderPlaceOf(std::string_view path) {
+  const auto normalized = path.size() < PATH_MAX ? normalizeAbsolutePath(path) : std::nullopt;
+  if (!normalized || *normalized == "/") return {};
+  return parentOf(*normalized);
+}
+
+std::string FsScope::placeOf(std::string_view path) const {
+  const auto normalized = path.size() < PATH_MAX ? normalizeAbsolutePath(path) : std::nullopt;
+  if (auto pickedTarget = normalized && picked_ ? picked_->find(*normalized) : std::nullopt) {
+    if (!pickedTarget->refusal) return parentOf(pickedTarget->openPath);
+  }
+  return folderPlaceOf(path);
 }
 
 }  // namespace brivel::shell

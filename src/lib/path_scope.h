@@ -2,9 +2,9 @@
 // save dialog, and the real location of a target behind links.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,15 +15,17 @@
 namespace brivel::shell {
 
 // Where a checked write goes. `openPath` is the resolved location. The write opens `scopeFolder`
-// (the home folder, or the folder of a file picked in the save dialog), then `folderBelow` beneath
+// (the home folder, or "/" for a file picked in the save dialog), then `folderBelow` beneath
 // it without following a link at any component, and names `name` in that folder; a link at `name`
-// is never followed either. `namesFolder` is set when the path ended in "/".
+// is never followed either. `namesFolder` is set when the path ended in "/". A target with a
+// `refusal` (an errno) is not opened at all: the write fails with that error.
 struct WriteTarget {
   std::string openPath;
   std::string scopeFolder;
   std::string folderBelow;  // "" for the scope folder itself, else "a/b"
   std::string name;
   bool namesFolder = false;
+  int refusal = 0;
 };
 
 // "/a//b/./c/../d" → "/a/b/d". Absent for a relative path or one holding a NUL byte. `trailingSlash`
@@ -36,20 +38,39 @@ bool pathMatchesPattern(std::string_view normalizedPath, std::string_view patter
 
 // The real location of an absolute, normalised path: links followed (the target's own too), and
 // for a path that does not exist yet, the real location of its nearest existing folder followed by
-// the rest. Absent on a link loop.
-std::optional<std::string> realLocationOf(const std::string& normalizedPath);
+// the rest. Absent on a link loop (`error` then gets ELOOP, or the errno of a link that cannot be read).
+std::optional<std::string> realLocationOf(const std::string& normalizedPath, int* error = nullptr);
+
+// Where writes to a file picked in the save dialog go, resolved once when the dialog answers: the
+// real location of the picked path (links followed, the file's own too, as a write without the
+// dialog follows them), to be reached by the no-link rules from then on: its folder is walked from
+// "/" without following links, and a link at its name is replaced (or refused by "plugin:fs|open"),
+// never followed. A path that cannot be resolved gives a target that refuses with the error.
+WriteTarget pickedFileTarget(std::string_view pickedPath);
+
+// The place of work on `path` for the task pool (see TaskPlace), told by the text alone: the folder
+// the path names; "" for no valid path.
+std::string folderPlaceOf(std::string_view path);
+
+// A path as the page is given it: the path's bytes where they are UTF-8, each byte that is not
+// replaced by U+FFFD. Valid UTF-8, so that it comes back from the page byte for byte.
+std::string displayPathOf(std::string_view path);
 
 // The runtime list of files picked in the save dialog. It lives in memory only and is guarded by a
 // lock: the dialog adds its entry before it answers, so a write sent after the answer sees it.
+// Each entry is found by the text the page was given for the file and holds the target resolved
+// when the dialog answered, which keeps the picked path's own bytes where they are not UTF-8. Of two
+// picks shown by the same text, the later one holds.
 class AllowedFiles {
  public:
   // Adds exactly one file (not its folder).
-  void add(std::string_view absolutePath);
-  bool contains(std::string_view normalizedPath) const;
+  void add(std::string_view shownPath, WriteTarget target);
+  std::optional<WriteTarget> find(std::string_view normalizedPath) const;
+  bool contains(std::string_view normalizedPath) const { return find(normalizedPath).has_value(); }
 
  private:
   mutable std::mutex mutex_;
-  std::set<std::string, std::less<>> files_;
+  std::map<std::string, WriteTarget, std::less<>> files_;
 };
 
 class FsScope {
@@ -59,6 +80,9 @@ class FsScope {
   // The target of a write to `path`, or the error text "forbidden path: <path>". A path longer
   // than PATH_MAX or with a component longer than NAME_MAX is refused before any look at the disk.
   std::variant<WriteTarget, std::string> checkWrite(std::string_view path) const;
+
+  // folderPlaceOf, but for a picked file the folder that its path led to when it was picked.
+  std::string placeOf(std::string_view path) const;
 
   const std::string& home() const { return home_; }
 
@@ -71,7 +95,7 @@ class FsScope {
   const AllowedFiles* picked_;
 };
 
-// "forbidden path: <path>", a NUL byte of the path written as "\x00" so that no reader cuts it there.
+// "forbidden path: <path>", the path as escapedForMessage shows it.
 std::string forbiddenPathMessage(std::string_view path);
 
 }  // namespace brivel::shell

@@ -36,7 +36,16 @@ struct CallerInfo {
   bool localPage = false;
 };
 
-// "Command <key> not allowed by ACL", with control bytes of the key written as "\xNN" and "\" as "\\".
+// The length of the UTF-8 sequence that starts at `at` (1 to 4), or 0 where the bytes there are
+// not UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
+
+// Page-given text as a message shows it: control bytes and bytes that are not UTF-8 written as
+// "\xNN", "\" as "\\", everything else as it is. The result is UTF-8 whatever the input, holds no
+// byte that would cut or break a line, and names the input exactly. Every refusal quotes with it.
+std::string escapedForMessage(std::string_view text);
+
+// "Command <key> not allowed by ACL", the key as escapedForMessage shows it.
 std::string refusalMessage(std::string_view commandKey);
 
 // The grant that lets the caller run the command, or absent when the call is refused.

@@ -7,6 +7,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "tasks.h"
 
 namespace brivel::shell {
 
@@ -15,6 +18,12 @@ class Resource {
   virtual ~Resource() = default;
   // Releases what the resource holds; the error text of a failed release, or absent.
   virtual std::optional<std::string> close() = 0;
+  // Where work on it runs on the task pool, and how the work is named there ("close", ...).
+  virtual TaskPlace taskPlace(std::string_view doing) const {
+    TaskPlace place;
+    place.what.append(doing).append(" a resource");
+    return place;
+  }
 };
 
 class ResourceTable {

@@ -74,7 +74,7 @@ void Runtime::addCoreCommands() {
       return [respond, error] {
         respond(error ? CommandReply::failure(*error) : CommandReply::success());
       };
-    });
+    }, resource->taskPlace("close"));
   });
 }
 

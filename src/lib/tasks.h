@@ -2,11 +2,10 @@
 // main thread.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <chrono>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace brivel::shell {
@@ -16,42 +15,50 @@ using Continuation = std::function<void()>;
 using Work = std::function<Continuation()>;
 using MainThreadPoster = std::function<void(Continuation)>;
 
+// Where a task touches the disk, decided without touching it: `key` names the place (the folder
+// a file command writes in; "" for work that touches no disk), and `what` says in a line what the
+// task does, for the report of tasks left unfinished at exit.
+struct TaskPlace {
+  std::string key;
+  std::string what;
+};
+
 class TaskRunner {
  public:
   virtual ~TaskRunner() = default;
-  virtual void run(Work work) = 0;
+  virtual void run(Work work, TaskPlace place = {}) = 0;
 };
 
 // Runs work and continuation at once on the calling thread (tests).
 class InlineTaskRunner final : public TaskRunner {
  public:
-  void run(Work work) override {
+  void run(Work work, TaskPlace = {}) override {
     if (Continuation next = work()) next();
   }
 };
 
+// Tasks of one place run one after another in the order given; tasks of different places run side
+// by side, each place on a thread of its own, up to `maxThreads` places at once. A place whose
+// file system stops answering so holds one thread and its own later tasks, never the others.
 class ThreadPool final : public TaskRunner {
  public:
-  ThreadPool(unsigned threads, MainThreadPoster poster);
+  static constexpr unsigned kMaxThreads = 16;
+
+  explicit ThreadPool(MainThreadPoster poster, unsigned maxThreads = kMaxThreads);
+  // Waits for the tasks as drain() does.
   ~ThreadPool() override;
 
-  void run(Work work) override;
+  void run(Work work, TaskPlace place = {}) override;
 
-  // Waits until every queued and running task has finished, then stops the threads. Work queued
-  // afterwards runs inline. Used at exit so that no write is cut short.
-  void drain();
+  // Waits until every queued and running task has finished, or until no task has finished for
+  // `limit` (only tasks held by a place that stopped answering are left then), and stops: no task
+  // starts afterwards, and work given later runs inline. Answers what was left unfinished (the
+  // running tasks, which are abandoned, then those that never started), empty when all finished.
+  std::vector<std::string> drain(std::chrono::milliseconds limit = std::chrono::milliseconds::max());
 
  private:
-  void loop();
-
-  MainThreadPoster poster_;
-  unsigned threadCount_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Work> queue_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
-  bool stopped_ = false;
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace brivel::shell

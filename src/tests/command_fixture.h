@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +44,69 @@ class StandInPicker final : public SavePicker {
   bool deferred = false;
   std::function<void(std::optional<std::string>)> pending;
   std::vector<SaveDialogRequest> requests;
+};
+
+// Holds whoever waits on it until it is opened, as a file system that stopped answering holds a
+// write.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+// What tasks of a pool report, and their continuations as the main thread would get them. Shared
+// with the pool's threads, which may outlive a test that gives up on them.
+class Mailbox {
+ public:
+  MainThreadPoster poster() {
+    return [self = shared()](Continuation next) { self->post([next = std::move(next)] { next(); }); };
+  }
+  void post(std::function<void()> event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+    changed_.notify_all();
+  }
+  // Runs what arrives, on this thread, until `done` holds; false when nothing moved for a minute
+  // (so that a fault fails the test instead of hanging it).
+  bool runUntil(const std::function<bool()>& done) {
+    std::unique_lock lock(mutex_);
+    while (!done()) {
+      if (events_.empty() && !changed_.wait_for(lock, std::chrono::seconds(60), [this] { return !events_.empty(); })) {
+        return false;
+      }
+      auto event = std::move(events_.front());
+      events_.pop_front();
+      lock.unlock();
+      event();
+      lock.lock();
+    }
+    return true;
+  }
+  std::shared_ptr<Mailbox> shared() { return self_.lock(); }
+  static std::shared_ptr<Mailbox> make() {
+    auto mailbox = std::shared_ptr<Mailbox>(new Mailbox());
+    mailbox->self_ = mailbox;
+    return mailbox;
+  }
+
+ private:
+  Mailbox() = default;
+  std::weak_ptr<Mailbox> self_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> events_;
 };
 
 inline std::string readText(const std::string& path) {

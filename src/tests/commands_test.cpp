@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -86,6 +87,29 @@ TEST_F(Commands, ThePickedFileIsWritableWhereverItLiesButNotItsNeighbours) {
   const auto beside = writeFile(outside + "/other.stl", bytes);
   EXPECT_EQ(beside.error, "forbidden path: " + outside + "/other.stl");
   EXPECT_FALSE(fs::exists(outside + "/other.stl"));
+}
+
+// A folder name in Latin-1, as older disks have them: the page gets the path as text with U+FFFD
+// for the byte, and that text leads to the folder as picked, not to a look-alike of it.
+TEST_F(Commands, APickedPathThatIsNotUtf8IsWrittenWhereItWasPicked) {
+  const std::string latin = home + "/caf\xE9", lookAlike = home + "/caf\uFFFD";
+  fs::create_directories(latin);
+  fs::create_directories(lookAlike);
+  picker->answer = latin + "/ball.stl";
+  const auto answer = save();
+  ASSERT_TRUE(answer.value.is_string());
+  EXPECT_EQ(answer.value.get<std::string>(), lookAlike + "/ball.stl");
+  EXPECT_TRUE(writeFile(answer.value, "whole file").ok);
+  EXPECT_EQ(readText(latin + "/ball.stl"), "whole file");
+  const auto opened = call("plugin:fs|open", json{{"path", answer.value}, {"options", {{"write", true}, {"truncate", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("in pieces"), {{"rid", std::to_string(opened.value.get<int>())}}).value, 9);
+  EXPECT_TRUE(call("plugin:resources|close", json{{"rid", opened.value}}).ok);
+  EXPECT_EQ(readText(latin + "/ball.stl"), "in pieces");
+  EXPECT_TRUE(fs::is_empty(lookAlike));
+  // Beside it, only what the home folder's patterns allow by their own text.
+  EXPECT_TRUE(writeFile(lookAlike + "/other.stl", "x").ok);
+  EXPECT_FALSE(fs::exists(latin + "/other.stl"));
 }
 
 TEST_F(Commands, CancellingAllowsNothing) {
@@ -185,13 +209,13 @@ TEST_F(Commands, OpenIsForWritingOnly) {
 TEST_F(Commands, OpenRefusesWhatIsNotARegularFileWithoutWaiting) {
   const std::string pipe = home + "/pipe.stl";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  fs::create_symlink(outside + "/target.stl", outside + "/picked.stl");
   picker->answer = outside + "/picked.stl";
   ASSERT_EQ(save().value, outside + "/picked.stl");
+  fs::create_symlink(outside + "/target.stl", outside + "/picked.stl");
   const std::pair<std::string, std::string> cases[] = {
       {pipe, "failed to open file at path: " + pipe + " with error: not a regular file"},
       {home + "/projects", "failed to open file at path: " + home + "/projects with error: Is a directory"},
-      // A picked file that is a link is not followed.
+      // A link put in the picked file's place after the pick is not followed.
       {outside + "/picked.stl",
        "failed to open file at path: " + outside + "/picked.stl with error: Too many levels of symbolic links"},
   };
@@ -200,6 +224,21 @@ TEST_F(Commands, OpenRefusesWhatIsNotARegularFileWithoutWaiting) {
     EXPECT_EQ(reply.error, expected);
   }
   EXPECT_FALSE(fs::exists(outside + "/target.stl"));
+}
+
+TEST_F(Commands, OpenOfAPickedLinkWritesTheFileItLedToAtThePick) {
+  fs::create_directories(outside + "/nas");
+  std::ofstream(outside + "/nas/ball.stl") << "old";
+  fs::create_symlink("nas/ball.stl", outside + "/ball.stl");
+  picker->answer = outside + "/ball.stl";
+  ASSERT_EQ(save().value, outside + "/ball.stl");
+  const auto opened =
+      call("plugin:fs|open", json{{"path", outside + "/ball.stl"}, {"options", {{"write", true}, {"truncate", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("new"), {{"rid", std::to_string(opened.value.get<int>())}}).value, 3);
+  EXPECT_TRUE(call("plugin:resources|close", json{{"rid", opened.value}}).ok);
+  EXPECT_EQ(readText(outside + "/nas/ball.stl"), "new");
+  EXPECT_TRUE(fs::is_symlink(outside + "/ball.stl"));
 }
 
 TEST_F(Commands, OpenWriteAndCloseWriteAFileInPieces) {
@@ -265,7 +304,7 @@ TEST(TaskPool, DrainLetsARunningWriteFinish) {
   const std::vector<std::uint8_t> bytes(8 * 1024 * 1024, 0x5A);
   std::atomic<bool> started{false};
   {
-    ThreadPool pool(2, [](Continuation) {});
+    ThreadPool pool([](Continuation) {});
     pool.run([&]() -> Continuation {
       started = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -277,6 +316,47 @@ TEST(TaskPool, DrainLetsARunningWriteFinish) {
     EXPECT_EQ(fs::file_size(path), bytes.size());
   }
   fs::remove_all(folder);
+}
+
+// Tasks of one place run in order, one at a time; other places go on beside a place whose task is
+// held, each on a thread of its own, up to the pool's limit.
+TEST(TaskPool, APlaceThatIsHeldHoldsOnlyItsOwnTasks) {
+  auto mailbox = Mailbox::make();
+  std::vector<std::string> done;  // touched on this thread only, by the events
+  const auto report = [mailbox, &done](std::string what) {
+    mailbox->post([&done, what] { done.push_back(what); });
+  };
+  Gate nas, other;
+  ThreadPool pool(mailbox->poster(), 3);
+  pool.run([&]() -> Continuation { nas.wait(); report("nas a"); return nullptr; }, {"/mnt/nas", "write to /mnt/nas/a"});
+  pool.run([&]() -> Continuation { report("nas b"); return nullptr; }, {"/mnt/nas", "write to /mnt/nas/b"});
+  pool.run([&]() -> Continuation { other.wait(); report("usb"); return nullptr; }, {"/mnt/usb", "write to /mnt/usb/c"});
+  for (int i = 0; i < 50; ++i) {
+    pool.run([&, i]() -> Continuation { report("home " + std::to_string(i)); return nullptr; }, {"/home/u", "home"});
+  }
+  // Two places are held and the third still gets the last of three threads.
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 50; }));
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(done[i], "home " + std::to_string(i));
+  // A fourth place has to wait for a thread.
+  pool.run([&]() -> Continuation { report("fourth"); return nullptr; }, {"/mnt/fourth", "write to /mnt/fourth/d"});
+  pool.run([&]() -> Continuation { report("home again"); return []{}; }, {"/home/u", "home"});
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 52; }));
+  EXPECT_EQ(done[50], "fourth");
+  EXPECT_EQ(done[51], "home again");
+  other.open();
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 53; }));
+  EXPECT_EQ(done.back(), "usb");
+  // The end waits a little, names the held task and the one behind it, and starts nothing more.
+  EXPECT_EQ(pool.drain(std::chrono::milliseconds(100)),
+            (std::vector<std::string>{"write to /mnt/nas/a", "write to /mnt/nas/b"}));
+  nas.open();
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 54; }));
+  EXPECT_EQ(done.back(), "nas a");
+  EXPECT_TRUE(pool.drain().empty());
+  pool.run([&]() -> Continuation { report("inline"); return nullptr; });  // after the end: at once, here
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 55; }));
+  EXPECT_EQ(done.back(), "inline");
+  EXPECT_EQ(std::count(done.begin(), done.end(), "nas b"), 0);
 }
 
 TEST(Origin, IsSchemeAndHost) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/loop.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -105,6 +108,80 @@ class SmallDisk {
  private:
   std::string folder_;
   bool mounted_ = false;
+};
+
+// An ext4 image on a loop device, mounted over a folder, whose file system can be frozen: writes
+// to it then wait in the kernel until it is thawed, as on a network mount that stopped answering.
+// Only where the test may make loop devices and mounts (and BRIVEL_TEST_NO_MOUNT is not set).
+class FreezableDisk {
+ public:
+  explicit FreezableDisk(std::string folder) : folder_(std::move(folder)), image_(folder_ + ".img") {
+    fs::create_directories(folder_);
+    why_ = mountImage();
+    mounted_ = why_.empty();
+  }
+  ~FreezableDisk() {
+    thaw();
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    if (loop_ >= 0) {
+      ::ioctl(loop_, LOOP_CLR_FD, 0);
+      ::close(loop_);
+    }
+    std::error_code ignored;
+    fs::remove(image_, ignored);
+  }
+
+  bool ready() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& folder() const { return folder_; }
+
+  bool freeze() {
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    frozen_ = fd >= 0 && ::ioctl(fd, kFreeze, 0) == 0;
+    if (fd >= 0) ::close(fd);
+    return frozen_;
+  }
+  void thaw() {
+    if (!frozen_) return;
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && ::ioctl(fd, kThaw, 0) == 0) frozen_ = false;
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  // FIFREEZE and FITHAW of <linux/fs.h>, which cannot be included beside <sys/mount.h>.
+  static constexpr unsigned long kFreeze = _IOWR('X', 119, int);
+  static constexpr unsigned long kThaw = _IOWR('X', 120, int);
+
+  // Why the disk could not be made, or "".
+  std::string mountImage() {
+    if (std::getenv("BRIVEL_TEST_NO_MOUNT")) return "BRIVEL_TEST_NO_MOUNT is set";
+    if (!privateMounts()) return "no mount namespace of its own";
+    std::ofstream(image_, std::ios::binary).close();
+    fs::resize_file(image_, 16 << 20);
+    const std::string format = "PATH=\"$PATH:/usr/sbin:/sbin\" mkfs.ext4 -q -F '" + image_ + "' >/dev/null 2>&1";
+    if (std::system(format.c_str()) != 0) return "mkfs.ext4 failed";
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int number = control < 0 ? -1 : ::ioctl(control, LOOP_CTL_GET_FREE);
+    if (control >= 0) ::close(control);
+    if (number < 0) return "no free loop device";
+    const std::string device = "/dev/loop" + std::to_string(number);
+    loop_ = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+    const int image = ::open(image_.c_str(), O_RDWR | O_CLOEXEC);
+    const bool attached = loop_ >= 0 && image >= 0 && ::ioctl(loop_, LOOP_SET_FD, image) == 0;
+    const int error = errno;
+    if (image >= 0) ::close(image);
+    if (!attached) return "cannot attach " + device + ": " + std::strerror(error);
+    if (::mount(device.c_str(), folder_.c_str(), "ext4", MS_NOSUID | MS_NODEV, nullptr) != 0) {
+      return "cannot mount " + device + ": " + std::strerror(errno);
+    }
+    return {};
+  }
+
+  std::string folder_, image_, why_;
+  int loop_ = -1;
+  bool mounted_ = false;
+  bool frozen_ = false;
 };
 
 class FileWrites;
@@ -242,6 +319,58 @@ const WriteCase kWriteCases[] = {
        EXPECT_EQ(readText(path), bytes);
        EXPECT_EQ(entriesOf(t.outside), (std::vector<std::string>{"picked.3mf", "victim.3mf"}));
      }},
+    {"APickedLinkIsWrittenAtItsTarget",
+     [](FileWrites& t) {
+       fs::create_directories(t.outside + "/nas");
+       writeText(t.outside + "/nas/ball.stl", "old");
+       fs::create_symlink("nas/ball.stl", t.outside + "/ball.stl");
+       t.pick(t.outside + "/ball.stl");
+       return t.outside + "/ball.stl";
+     },
+     100, std::nullopt,
+     [](FileWrites& t, const std::string& path, const std::string& bytes) {
+       EXPECT_EQ(readText(t.outside + "/nas/ball.stl"), bytes);
+       EXPECT_TRUE(fs::is_symlink(path));
+       EXPECT_EQ(entriesOf(t.outside + "/nas"), std::vector<std::string>{"ball.stl"});
+     }},
+    {"APickedLinkLeadsWhereItLedAtThePick",
+     [](FileWrites& t) {
+       writeText(t.outside + "/first.stl", "first");
+       writeText(t.outside + "/second.stl", "second");
+       fs::create_symlink("first.stl", t.outside + "/ball.stl");
+       t.pick(t.outside + "/ball.stl");
+       fs::remove(t.outside + "/ball.stl");
+       fs::create_symlink("second.stl", t.outside + "/ball.stl");
+       return t.outside + "/ball.stl";
+     },
+     100, std::nullopt,
+     [](FileWrites& t, const std::string&, const std::string& bytes) {
+       EXPECT_EQ(readText(t.outside + "/first.stl"), bytes);
+       EXPECT_EQ(readText(t.outside + "/second.stl"), "second");
+     }},
+    {"APickedFileInAFolderLaterSwappedForALinkIsRefused",
+     [](FileWrites& t) {
+       fs::create_directories(t.outside + "/exports");
+       fs::create_directories(t.outside + "/elsewhere");
+       t.pick(t.outside + "/exports/ball.stl");
+       fs::rename(t.outside + "/exports", t.outside + "/exports.moved");
+       fs::create_directory_symlink(t.outside + "/elsewhere", t.outside + "/exports");
+       return t.outside + "/exports/ball.stl";
+     },
+     100, "failed to open file at path: $P with error: Too many levels of symbolic links",
+     [](FileWrites& t, const std::string&, const std::string&) {
+       EXPECT_TRUE(fs::is_empty(t.outside + "/elsewhere"));
+       EXPECT_TRUE(fs::is_empty(t.outside + "/exports.moved"));
+     }},
+    {"APickedLinkLoopIsRefused",
+     [](FileWrites& t) {
+       fs::create_symlink(t.outside + "/loop2", t.outside + "/loop");
+       fs::create_symlink(t.outside + "/loop", t.outside + "/loop2");
+       t.pick(t.outside + "/loop");
+       return t.outside + "/loop";
+     },
+     100, "failed to open file at path: $P with error: Too many levels of symbolic links",
+     [](FileWrites& t, const std::string& path, const std::string&) { EXPECT_TRUE(fs::is_symlink(path)); }},
     {"ANamedPipeIsRefusedWithoutWaiting",
      [](FileWrites& t) {
        const std::string path = t.projects + "/pipe.stl";
@@ -447,4 +576,53 @@ TEST(FolderBeneath, RefusesNamesThatLeaveTheFolder) {
     if (fd >= 0) ::close(fd);
   }
   ::close(base);
+}
+
+// ---- a file system that stops answering
+
+// Two exports into a frozen file system hold two threads and stay unanswered; a write to another
+// folder is answered all the same; the end of the run waits for the held ones only as long as it
+// is told and names them, and the old file there stays as it was.
+TEST_F(Commands, AFrozenFileSystemHoldsOnlyItsOwnWrites) {
+  auto mailbox = Mailbox::make();
+  auto pool = std::make_shared<ThreadPool>(mailbox->poster());
+  Runtime pooled(brivel::buildApplicationContext(brivel::embeddedAssetTable()), pool, home);
+  PluginList pooledPlugins;
+  pooledPlugins.add(makeFsPlugin());
+  pooled.setupPlugins(pooledPlugins);
+  // However the test ends, the tasks end before the plugins they use: the disk is thawed first
+  // (it is made last), then the pool is drained.
+  const std::unique_ptr<ThreadPool, void (*)(ThreadPool*)> drainFirst(pool.get(), [](ThreadPool* p) { p->drain(); });
+  FreezableDisk nas(home + "/nas");
+  if (!nas.ready()) GTEST_SKIP() << "no file system to freeze here: " << nas.why();
+  fs::create_directories(nas.folder() + "/sub");
+  writeText(nas.folder() + "/ball.stl", "old ball");
+  ::sync();
+  ASSERT_TRUE(nas.freeze());
+
+  std::map<std::string, CommandReply> replies;
+  const auto send = [&](const std::string& path, const std::string& bytes) {
+    pooled.bridge().invoke({"main", true},
+                           CommandCall{"plugin:fs|write_file", nullptr, bytesOf(bytes),
+                                       {{"path", encodeComponent(path)}, {"options", "{}"}}},
+                           [&replies, path](CommandReply reply) { replies.emplace(path, std::move(reply)); });
+  };
+  const std::string stuckA = nas.folder() + "/ball.stl", stuckB = nas.folder() + "/sub/stand.stl";
+  const std::string healthy = home + "/projects/ball.stl";
+  send(stuckA, "new ball");
+  send(stuckB, "new stand");
+  send(healthy, "healthy");
+  ASSERT_TRUE(mailbox->runUntil([&] { return replies.contains(healthy); }));
+  EXPECT_TRUE(replies.at(healthy).ok) << replies.at(healthy).error;
+  EXPECT_EQ(readText(healthy), "healthy");
+  EXPECT_EQ(replies.size(), 1u);
+
+  auto unfinished = pool->drain(std::chrono::milliseconds(200));
+  std::sort(unfinished.begin(), unfinished.end());
+  EXPECT_EQ(unfinished, (std::vector<std::string>{"write to " + stuckA, "write to " + stuckB}));
+  EXPECT_EQ(readText(stuckA), "old ball");
+  EXPECT_EQ(replies.size(), 1u);
+  nas.thaw();
+  // Once the disk answers again, the held writes end by themselves.
+  ASSERT_TRUE(mailbox->runUntil([&] { return replies.size() == 3; }));
 }

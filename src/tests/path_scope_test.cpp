@@ -13,6 +13,8 @@ using brivel::shell::AllowedFiles;
 using brivel::shell::FsScope;
 using brivel::shell::PathScopePatterns;
 using brivel::shell::WriteTarget;
+using brivel::shell::escapedForMessage;
+using brivel::shell::pickedFileTarget;
 
 namespace {
 
@@ -76,15 +78,13 @@ Tree* PathTest::tree = nullptr;
 TEST_P(PathTest, ChecksTheWrite) {
   const ScopeCase& c = GetParam();
   AllowedFiles picked;
-  if (c.picked) picked.add(tree->root + "/outside/picked.3mf");
+  if (c.picked) picked.add(tree->root + "/outside/picked.3mf", pickedFileTarget(tree->root + "/outside/picked.3mf"));
   FsScope scope(kHomeScope, tree->home, &picked);
   const std::string path = tree->expand(c.path);
   const auto result = scope.checkWrite(path);
   if (!c.allowed) {
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << path << " opens " << std::get<WriteTarget>(result).openPath;
-    std::string shown = path;  // a NUL byte is written out, so that no reader of the text cuts it there
-    for (std::size_t at; (at = shown.find('\0')) != std::string::npos;) shown.replace(at, 1, "\\x00");
-    EXPECT_EQ(std::get<std::string>(result), "forbidden path: " + shown);
+    EXPECT_EQ(std::get<std::string>(result), "forbidden path: " + escapedForMessage(path));
     return;
   }
   ASSERT_TRUE(std::holds_alternative<WriteTarget>(result)) << std::get<std::string>(result);

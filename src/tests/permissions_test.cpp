@@ -4,6 +4,7 @@
 #include <map>
 
 #include "capability.h"
+#include "lib/path_scope.h"
 #include "lib/permissions.h"
 
 using brivel::shell::CallerInfo;
@@ -71,15 +72,26 @@ TEST(FindGrant, HoldsForTheMainWindowsLocalPageOnly) {
   }
 }
 
-TEST(RefusalMessage, NamesTheWholeKeyWithControlBytesEscaped) {
+// Both refusals quote what the page gave alike: exactly, in UTF-8, on one line.
+TEST(RefusalMessage, NamesTheWholeKeyOrPathWithOddBytesEscaped) {
   const std::pair<std::string, std::string> cases[] = {
       {std::string("plugin:fs|write_file\0x", 22), "plugin:fs|write_file\\x00x"},
       {std::string("\0", 1), "\\x00"},
       {"plugin:dialog|confirm\n", "plugin:dialog|confirm\\x0a"},
+      {"/home/u/a\rb\tc.stl", "/home/u/a\\x0db\\x09c.stl"},
       {"plugin:a\\x00|b\x7f", "plugin:a\\\\x00|b\\x7f"},
       {"plugin:fs|pfad-ä", "plugin:fs|pfad-ä"},
+      {"/home/u/caf\xC3\xA9/€𝄞.stl", "/home/u/caf\xC3\xA9/€𝄞.stl"},
+      // Bytes that are not UTF-8: a Latin-1 letter, a cut sequence, an overlong form, a surrogate,
+      // a code point beyond U+10FFFF.
+      {"/home/u/caf\xE9/x", "/home/u/caf\\xe9/x"},
+      {"a\xE2\x82", "a\\xe2\\x82"},
+      {"\xC0\x80", "\\xc0\\x80"},
+      {"\xED\xA0\x80", "\\xed\\xa0\\x80"},
+      {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
   };
-  for (const auto& [key, shown] : cases) {
-    EXPECT_EQ(brivel::shell::refusalMessage(key), "Command " + shown + " not allowed by ACL");
+  for (const auto& [given, shown] : cases) {
+    EXPECT_EQ(brivel::shell::refusalMessage(given), "Command " + shown + " not allowed by ACL");
+    EXPECT_EQ(brivel::shell::forbiddenPathMessage(given), "forbidden path: " + shown);
   }
 }

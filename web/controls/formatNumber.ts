@@ -13,6 +13,11 @@ function formatterFor(digits: number, locales?: string | string[]): Intl.NumberF
   return formatter;
 }
 
+/** The number without binary noise (0.82 × 30 is 24.599999999999998): rounded to a millionth. */
+export function tidyNumber(value: number): number {
+  return Math.round(value * 1e6) / 1e6;
+}
+
 /**
  * The number in the user's locale (or the given one) with at most `digits` fraction digits and no
  * trailing zeros: 47.368 gives "47.4", 12345 gives "12,345" in English. A value that rounds to zero

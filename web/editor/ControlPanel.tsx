@@ -1,8 +1,7 @@
 // The editor's left column: colours for every design, the ball's sections (or the stand panel) and
 // the mesh quality. It holds no state: it shows `parameters` and hands every change to the App.
-import type { ReactNode } from 'react';
 import { Circle, CircleDot, Hexagon, Sparkles, Triangle } from 'lucide-react';
-import { formatNumber } from '../controls/formatNumber';
+import { formatNumber, tidyNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl, type SegmentedOption } from '../controls/SegmentedControl';
@@ -18,17 +17,18 @@ import type {
   SeamProfile,
   SurfacePattern,
 } from '../model/parameters';
+import { builtCellFrequency, builtDensity, keychainOffsetMax, keychainRingRadii } from '../model/built-values';
 import {
   approxCellSize,
   cellCount,
   featureCount,
-  featureWidthLabel,
   footballPanelCount,
   isCellPattern,
   isFootballCells,
   patternOptions,
   type PatternIcon,
 } from '../model/rules';
+import { sizeLabel } from '../model/size-labels';
 import {
   colorModeOptions,
   effectOptions,
@@ -41,6 +41,7 @@ import {
 } from './options';
 import { CustomBandEditor } from './CustomBandEditor';
 import { MarkingsPanel } from './MarkingsPanel';
+import { GroupHeading, SectionLabel } from './PanelHeadings';
 import type { NoticeHandler } from './notice';
 import { StandPanel } from './StandPanel';
 import { storedText } from './stored-text';
@@ -76,40 +77,12 @@ const patternIcons: Record<PatternIcon, typeof Circle> = {
   sparkles: Sparkles,
 };
 
-/** The subdivision the worker builds cells with: the stored frequency rounded, from 1 to 8. */
-export function builtCellFrequency(cellFrequency: number): number {
-  return Math.min(8, Math.max(1, Math.round(cellFrequency)));
-}
-
-/** The dot, spike or hole density the worker builds with: the stored one held between 1 and 3. */
-export function builtDensity(density: number): number {
-  return Math.min(3, Math.max(1, density));
-}
-
 /** The pattern choices of a mode with their glyphs. */
 export function patternChoices(mode: BodyMode): SegmentedOption[] {
   return patternOptions(mode).map(({ value, label, icon, iconSize, disabled }) => {
     const Icon = patternIcons[icon];
     return { value, label, disabled, icon: <Icon size={iconSize} /> };
   });
-}
-
-function SectionLabel({ title, children }: { title: string; children?: ReactNode }) {
-  return (
-    <div className="section-label">
-      <span>{title}</span>
-      {children}
-    </div>
-  );
-}
-
-function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
-  return (
-    <div className="control-group-heading">
-      <strong>{title}</strong>
-      <span>{subtitle}</span>
-    </div>
-  );
 }
 
 interface Swatch {
@@ -246,7 +219,7 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
     <section className="panel-section parameter-stack">
       <SectionLabel title="Dimensions" />
       <RangeField
-        label={rugby ? 'Length' : 'Diameter'}
+        label={sizeLabel(parameters, 'diameter')}
         value={diameter}
         min={20}
         max={240}
@@ -256,7 +229,7 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
       />
       {rugby && (
         <RangeField
-          label="Length ratio"
+          label={sizeLabel(parameters, 'rugbyAspectRatio')}
           value={ratio}
           min={1.2}
           max={1.8}
@@ -268,7 +241,7 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
       )}
       {(mode === 'shell' || mode === 'perforated') && (
         <RangeField
-          label="Wall thickness"
+          label={sizeLabel(parameters, 'wallThickness')}
           value={parameters.wallThickness}
           min={0.6}
           max={8}
@@ -280,7 +253,7 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
       )}
       {patterned && (
         <RangeField
-          label={featureWidthLabel(parameters)}
+          label={sizeLabel(parameters, 'featureWidth')}
           value={parameters.featureWidth}
           min={0.6}
           max={10}
@@ -314,7 +287,7 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
       )}
       {patterned && reliefMode && (
         <RangeField
-          label={parameters.effect === 'raised' ? 'Relief height' : 'Groove depth'}
+          label={sizeLabel(parameters, 'featureHeight')}
           value={parameters.featureHeight}
           min={0.2}
           max={8}
@@ -341,15 +314,14 @@ function Dimensions({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameter
 
 /**
  * The keychain sliders' bounds and shown hole value for the stored outer and hole diameters. The hole
- * shown is the one the loop is built with: at least 2.5 mm and leaving 0.8 mm of ring either side.
+ * shown is the one the loop is built with.
  */
 export function keychainRanges(outer: number, hole: number) {
-  const builtOuter = Math.max(6, outer);
   return {
     holeMax: Math.max(3, outer - 2),
-    shownHole: Math.round(Math.max(2.5, Math.min(builtOuter - 1.6, hole)) * 1e6) / 1e6,
+    shownHole: tidyNumber(2 * keychainRingRadii(outer, hole).hole),
     offsetMin: -Math.min(8, 0.55 * outer),
-    offsetMax: Math.max(0.2, ((outer - hole) / 2) * 0.32),
+    offsetMax: keychainOffsetMax(outer, hole),
   };
 }
 
@@ -487,7 +459,7 @@ function SportDetailing({
             onChange={(value) => onUpdate('seamProfile', value as SeamProfile)}
           />
           <RangeField
-            label="Band thickness"
+            label={sizeLabel(parameters, 'seamWidth')}
             value={parameters.seamWidth}
             min={0.6}
             max={seamWidthMax(parameters.diameter)}
@@ -529,7 +501,7 @@ function SportDetailing({
             />
           )}
           <RangeField
-            label={parameters.seamOperation === 'raised' ? 'Band height' : 'Band depth'}
+            label={sizeLabel(parameters, 'seamDepth')}
             value={parameters.seamDepth}
             min={0.2}
             max={4}

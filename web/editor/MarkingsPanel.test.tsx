@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
+import { chooseBandPath } from '../../worker/markings';
 import { click, typeInto } from '../controls/dom-testing';
-import type { Marking } from '../model/markings';
+import { bandLabels, createCustomBand, type Marking } from '../model/markings';
 import type { DesignParameters, SeamPattern } from '../model/parameters';
 import { rasterizeLogo, svgToVectorData, textToVectorData } from '../outlines';
 import { appendMarking, MarkingsPanel, markingSubtitle, markingTitle, placementChange } from './MarkingsPanel';
@@ -108,7 +109,7 @@ describe('row titles and subtitles', () => {
     ['tennis', { placement: 'surface', position: 62.5 }, 'Surface · 62.5%', 0],
     ['tennis', { placement: 'band', position: 50 }, '1 · 50%', 0],
     ['basketball', { placement: 'band', bandIndex: 1, position: 40 }, 'Vertical · 40%', 0],
-    ['football', { placement: 'band', bandIndex: 9, position: 50 }, '6 · 50%', 0],
+    ['football', { placement: 'band', bandIndex: 4.5, position: 50 }, '6 · 50%', 0],
     ['custom', { placement: 'band', bandIndex: 0, position: 50 }, 'Add a band · 50%', 0],
     ['custom', { placement: 'band', bandIndex: 3, position: 50 }, 'Band 2 · 50%', 2],
   ])('%s with %o reads %s', (seamPattern, fields, text, bandCount) => {
@@ -120,6 +121,42 @@ describe('row titles and subtitles', () => {
       curvature: 50,
     }));
     expect(markingSubtitle(marking('m', fields), { seamPattern, customBands })).toBe(text);
+  });
+
+  // Indices the band picker sets, and stored ones that are fractional, negative or past the last
+  // band. Rugby, volleyball and football rank more seam paths than they have labels (3, 48 and 90
+  // against 1, 6 and 6), so on those only indices within the labels name a band.
+  it.each<[SeamPattern, number, number]>([
+    ['tennis', 0, 0],
+    ['tennis', 4, 0],
+    ['baseball', 2.6, 0],
+    ['rugby', 0.4, 0],
+    ['basketball', 0, 0],
+    ['basketball', 1, 0],
+    ['basketball', 1.6, 0],
+    ['basketball', 0.5, 0],
+    ['basketball', 5, 0],
+    ['basketball', -3, 0],
+    ['basketball', Number.NaN, 0],
+    ['volleyball', 3, 0],
+    ['volleyball', 4.6, 0],
+    ['football', 5, 0],
+    ['football', 1.49, 0],
+    ['custom', 1.5, 3],
+    ['custom', 7, 3],
+    ['custom', 0, 1],
+    ['custom', 0, 0],
+  ])('names the band the worker builds on for %s at band index %d with %i custom bands', (seamPattern, bandIndex, bandCount) => {
+    const design = designWith({ seamPattern, customBands: Array.from({ length: bandCount }, (_, index) => createCustomBand(index)) });
+    const label = markingSubtitle(marking('m', { placement: 'band', bandIndex, position: 50 }), design).replace(/ · 50%$/, '');
+    const built = chooseBandPath(design, bandIndex);
+    if (built === null) {
+      expect(label).toBe('Add a band');
+      return;
+    }
+    const named = bandLabels(design).indexOf(label);
+    expect(named).toBeGreaterThanOrEqual(0);
+    expect(chooseBandPath(design, named)).toEqual(built);
   });
 });
 
@@ -216,11 +253,14 @@ describe('the marking editor', () => {
     expect(picker!.style.gridTemplateColumns).toBe(`repeat(${columns}, minmax(0, 1fr))`);
   });
 
-  it('shows a band index beyond the labels as the last band until one is chosen', () => {
-    const panel = showPanel({ seamPattern: 'basketball', markings: [marking('a', { placement: 'band', bandIndex: 5 })] });
+  it.each([
+    ['beyond the labels as the last band', 5],
+    ['between two bands as the nearer one', 1.6],
+  ])('shows a band index %s until one is chosen', (_, bandIndex) => {
+    const panel = showPanel({ seamPattern: 'basketball', markings: [marking('a', { placement: 'band', bandIndex })] });
     const picker = () => panel.root.querySelector('.marking-band-picker .segmented-control')!;
     expect(picker().querySelector('.is-active')?.textContent).toBe('Curved');
-    expect(panel.markings()[0]!.bandIndex).toBe(5);
+    expect(panel.markings()[0]!.bandIndex).toBe(bandIndex);
     click(buttonNamed(picker(), 'Vertical'));
     expect(panel.markings()[0]!.bandIndex).toBe(1);
   });

@@ -7,6 +7,7 @@ import { useFocusFallback } from '../controls/focus-fallback';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl, type SegmentedOption } from '../controls/SegmentedControl';
+import { placedBandIndex } from '../model/built-values';
 import {
   bandLabels,
   createMarkingForDesign,
@@ -57,13 +58,8 @@ export function markingSubtitle(
   if (!hasSeams(parameters.seamPattern)) return `${position}% around ball`;
   if (marking.placement === 'surface') return `Surface · ${position}%`;
   const labels = bandLabels(parameters);
-  const label = labels[shownBandIndex(marking.bandIndex, labels.length)];
+  const label = labels[placedBandIndex(marking.bandIndex, parameters.seamPattern, labels.length)];
   return `${label ?? 'Add a band'} · ${position}%`;
-}
-
-/** The band a marking shows: its own index, or the last band when it names one beyond them. */
-export function shownBandIndex(bandIndex: number, bandCount: number): number {
-  return Math.max(0, Math.min(bandIndex, bandCount - 1));
 }
 
 /** Fields to change when the placement is chosen: a band marking at the front moves up onto the surface. */
@@ -239,6 +235,7 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
         <MarkingEditor
           marking={selected}
           seams={seams}
+          seamPattern={parameters.seamPattern}
           labels={labels}
           onChange={changeSelected}
           onChooseLogo={chooseLogo}
@@ -251,12 +248,13 @@ export function MarkingsPanel({ parameters, onNotice, onUpdate }: MarkingsPanelP
 interface MarkingEditorProps {
   marking: Marking;
   seams: boolean;
+  seamPattern: string;
   labels: string[];
   onChange: (fields: Partial<Marking>) => void;
   onChooseLogo: (event: ChangeEvent<HTMLInputElement>) => void;
 }
 
-function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: MarkingEditorProps) {
+function MarkingEditor({ marking, seams, seamPattern, labels, onChange, onChooseLogo }: MarkingEditorProps) {
   const isText = marking.type === 'text';
   const placement = marking.placement ?? 'band';
   const onSurface = !seams || placement === 'surface';
@@ -329,7 +327,7 @@ function MarkingEditor({ marking, seams, labels, onChange, onChooseLogo }: Marki
             <span className="mini-label">Band</span>
             <SegmentedControl
               label="Band"
-              value={String(shownBandIndex(marking.bandIndex, labels.length))}
+              value={String(placedBandIndex(marking.bandIndex, seamPattern, labels.length))}
               options={bandOptions}
               columns={labels.length > 4 ? 3 : labels.length}
               onChange={(value) => onChange({ bandIndex: Number(value) })}

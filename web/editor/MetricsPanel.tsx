@@ -1,16 +1,15 @@
 // The right column of the editor: the design's size and the figures of the latest mesh.
 import { Gauge, Ruler } from 'lucide-react';
 import { formatNumber } from '../controls/formatNumber';
+import { stlFileSize as estimateStlBytes } from '../export/stl';
 import type { DesignParameters } from '../model/parameters';
 import type { DesignTemplate } from '../model/templates';
 import type { GenerationStatus } from '../../worker/client';
 import { builtSocketDepth } from './StandPanel';
 import { storedText } from './stored-text';
 
-/** Size in bytes of the binary STL file of `triangles` triangles: an 84-byte head and 50 bytes each. */
-export function estimateStlBytes(triangles: number): number {
-  return 84 + 50 * triangles;
-}
+/** Size in bytes of the binary STL file of `triangles` triangles: the STL writer's own figure. */
+export { estimateStlBytes };
 
 const mebibyte = 1024 * 1024;
 

@@ -55,11 +55,13 @@ describe('clamped slider ends', () => {
   });
 
   it.each([
-    [86, 70.52],
-    [30, 24.6],
-    [10, 12],
-  ])('a base of %i mm takes labels up to %f mm', (base, max) => {
-    expect(standTextSizeMax(base)).toBe(max);
+    ['circle', 86, 70.52],
+    ['square', 30, 24.6],
+    ['circle', 10, 12],
+    ['octagon', 86, 29.21034],
+    ['octagon', 30, 12],
+  ] as const)('a %s base of %i mm takes labels up to %f mm', (standBaseShape, standBaseSize, max) => {
+    expect(standTextSizeMax({ standBaseShape, standBaseSize })).toBe(max);
   });
 
   it('shows the socket depth and text size within their ends while the record keeps its values', async () => {

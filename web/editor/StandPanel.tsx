@@ -1,13 +1,23 @@
 // The stand's controls: the socket that holds the ball, the base and the printable front label. It
 // keeps the label's outline data in step with the label text and font.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useRef } from 'react';
+import { tidyNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
 import { SegmentedControl } from '../controls/SegmentedControl';
-import type { DesignParameters, MarkingOperation, OutlineFont, ParameterKey, StandBaseShape } from '../model/parameters';
-import { standLabelWidthLimit, standSocketDepth } from '../../worker/stand';
+import {
+  maxStandTextLength,
+  type DesignParameters,
+  type MarkingOperation,
+  type OutlineFont,
+  type ParameterKey,
+  type StandBaseShape,
+} from '../model/parameters';
+import { socketFloor, standLabelSize, standLabelWidthLimit, standSocketDepth } from '../model/built-values';
+import { sizeLabel } from '../model/size-labels';
 import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';
 import { startOutlineRun } from './outline-run';
+import { GroupHeading, SectionLabel } from './PanelHeadings';
 
 /** The App's one-key update: a new record equal to the latest one with `key` set. */
 export type StandUpdate = <K extends ParameterKey>(key: K, value: DesignParameters[K]) => void;
@@ -17,57 +27,30 @@ export interface StandPanelProps {
   onUpdate: StandUpdate;
 }
 
-/** Drops binary noise (0.82 × 30 is 24.599999999999998) so that the number box shows 24.6. */
-function tidy(value: number): number {
-  return Math.round(value * 1e6) / 1e6;
-}
-
-/** The deepest socket the slider offers: the base keeps 1.2 mm below it, never past the ball's middle. */
+/** The deepest socket the slider offers: the base keeps its floor below it, never past the ball's middle. */
 export function socketDepthMax(standHeight: number, standBallDiameter: number): number {
-  return tidy(Math.max(2, Math.min(standHeight - 1.2, standBallDiameter / 2)));
+  return tidyNumber(Math.max(2, Math.min(standHeight - socketFloor, standBallDiameter / 2)));
 }
 
-/** The largest label the slider offers for a base size. */
-export function standTextSizeMax(standBaseSize: number): number {
-  return tidy(Math.max(12, 0.82 * standBaseSize));
+/** The largest label the slider offers: the widest the base's front carries, at least 12 mm. */
+export function standTextSizeMax(parameters: Pick<DesignParameters, 'standBaseShape' | 'standBaseSize'>): number {
+  return tidyNumber(Math.max(12, standLabelWidthLimit(parameters)));
 }
 
 /** The socket depth the stand is built with: the stored depth within what the base and ball allow. */
 export function builtSocketDepth(parameters: Pick<DesignParameters, 'standSocketDepth' | 'standHeight' | 'standBallDiameter'>): number {
-  return tidy(standSocketDepth(parameters));
+  return tidyNumber(standSocketDepth(parameters));
 }
 
 /** The label size the stand is built with: the stored size within the widest label its front carries. */
 export function builtStandTextSize(parameters: Pick<DesignParameters, 'standTextSize' | 'standBaseShape' | 'standBaseSize'>): number {
-  return tidy(Math.min(parameters.standTextSize, standLabelWidthLimit(parameters)));
-}
-
-function GroupHeading({ title, subtitle }: { title: string; subtitle: string }) {
-  return (
-    <div className="control-group-heading">
-      <strong>{title}</strong>
-      <span>{subtitle}</span>
-    </div>
-  );
-}
-
-function SectionLabel({ title, children }: { title: string; children?: ReactNode }) {
-  return (
-    <div className="section-label">
-      <span>{title}</span>
-      {children}
-    </div>
-  );
+  return tidyNumber(standLabelSize(parameters));
 }
 
 export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
   const { standText, standTextFont, standTextVectorData } = parameters;
   const depthMax = socketDepthMax(parameters.standHeight, parameters.standBallDiameter);
-  // An octagon's label stays on its front face, which is narrower than the base.
-  const textSizeMax =
-    parameters.standBaseShape === 'octagon'
-      ? tidy(Math.max(12, standLabelWidthLimit(parameters)))
-      : standTextSizeMax(parameters.standBaseSize);
+  const textSizeMax = standTextSizeMax(parameters);
 
   const latestUpdate = useRef(onUpdate);
   latestUpdate.current = onUpdate;
@@ -96,7 +79,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           </HelpTooltip>
         </SectionLabel>
         <RangeField
-          label="Ball diameter"
+          label={sizeLabel(parameters, 'standBallDiameter')}
           value={parameters.standBallDiameter}
           min={20}
           max={300}
@@ -105,7 +88,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           onChange={(value) => onUpdate('standBallDiameter', value)}
         />
         <RangeField
-          label="Socket depth"
+          label={sizeLabel(parameters, 'standSocketDepth')}
           value={builtSocketDepth(parameters)}
           min={1}
           max={depthMax}
@@ -136,7 +119,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           onChange={(value) => onUpdate('standBaseShape', value as StandBaseShape)}
         />
         <RangeField
-          label={parameters.standBaseShape === 'circle' ? 'Base diameter' : 'Base width'}
+          label={sizeLabel(parameters, 'standBaseSize')}
           value={parameters.standBaseSize}
           min={30}
           max={320}
@@ -145,7 +128,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           onChange={(value) => onUpdate('standBaseSize', value)}
         />
         <RangeField
-          label="Base height"
+          label={sizeLabel(parameters, 'standHeight')}
           value={parameters.standHeight}
           min={6}
           max={100}
@@ -161,7 +144,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           <input
             type="text"
             value={standText}
-            maxLength={24}
+            maxLength={maxStandTextLength}
             placeholder="BRIVEL"
             onChange={(event) => {
               onUpdate('standText', event.currentTarget.value);
@@ -189,7 +172,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
         />
         <div className="parameter-stack">
           <RangeField
-            label="Text size"
+            label={sizeLabel(parameters, 'standTextSize')}
             value={builtStandTextSize(parameters)}
             min={6}
             max={textSizeMax}
@@ -198,7 +181,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
             onChange={(value) => onUpdate('standTextSize', value)}
           />
           <RangeField
-            label={parameters.standTextOperation === 'raised' ? 'Relief height' : 'Engraving depth'}
+            label={sizeLabel(parameters, 'standTextDepth')}
             value={parameters.standTextDepth}
             min={0.2}
             max={4}

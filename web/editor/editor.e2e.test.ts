@@ -90,7 +90,7 @@ function metricLabels(page: Page): Promise<string[]> {
 
 /** Waits until the latest build has a mesh that can be exported. */
 async function meshReady(page: Page) {
-  await page.locator('.primary-action:not([disabled])').waitFor({ timeout: 150_000 });
+  await page.locator('.primary-action:not([disabled])').waitFor();
 }
 
 async function typeNumber(page: Page, label: string, text: string) {
@@ -287,7 +287,7 @@ describe('editor', () => {
     await storeProject(page, 'Dotted lattice', { mode: 'lattice', pattern: 'dots', quality: 'draft' });
     await openProject(page, 'Dotted lattice');
     const card = page.locator('.stage .error-card[role="alert"]');
-    await card.waitFor({ timeout: 150_000 });
+    await card.waitFor();
     expect(await card.locator('strong').innerText()).toBe('Couldn’t build this combination');
     expect((await card.locator('div > span').innerText()).length).toBeGreaterThan(0);
     expect(await page.locator('.export-actions button:disabled').count()).toBe(2);

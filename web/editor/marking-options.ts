@@ -1,12 +1,10 @@
 // The choices of the marking and stand label controls, value then label, in display order.
 import type { SegmentedOption } from '../controls/SegmentedControl';
+import { outlineFonts } from '../model/parameters';
+import { markingFonts } from '../outlines/fonts';
 
-/** The outline fonts of marking text and of the stand label. */
-export const fontOptions: readonly SegmentedOption[] = [
-  { value: 'modern', label: 'Modern' },
-  { value: 'rounded', label: 'Rounded' },
-  { value: 'technical', label: 'Technical' },
-];
+/** The outline fonts of marking text and of the stand label, named as their font files are. */
+export const fontOptions: readonly SegmentedOption[] = outlineFonts.map((key) => ({ value: key, label: markingFonts[key].label }));
 
 /** Relief or cut-in, for markings and the stand label. */
 export const reliefOptions: readonly SegmentedOption[] = [

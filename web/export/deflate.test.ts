@@ -1,7 +1,7 @@
 import { deflateRawSync } from 'node:zlib';
-import { inflateSync } from 'fflate';
+import { deflateSync, inflateSync, zipSync } from 'fflate';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { splitGzipMember } from './deflate';
+import { splitGzipMember, zipDeflated } from './deflate';
 import type { ExportSource } from './mesh-source';
 import { readPackageTexts, readZipDirectory } from './package-reader';
 import { write3mf, write3mfAsync } from './three-mf';
@@ -104,6 +104,20 @@ describe('the 3MF package deflated by the platform', () => {
     const bytes = await write3mfAsync(source);
     expect(readPackageTexts(bytes)).toEqual(readPackageTexts(write3mf(source)));
     for (const entry of rawEntries(bytes)) expect(entry.local).toEqual(entry.central);
+  });
+});
+
+describe('zipDeflated', () => {
+  it('lays out the archive byte for byte as the script-deflated package is laid out', () => {
+    const files: [string, Uint8Array][] = [
+      ['[Content_Types].xml', new TextEncoder().encode('<Types/>'.repeat(40))],
+      ['_rels/.rels', new TextEncoder().encode('x')],
+      ['3D/3dmodel.model', new TextEncoder().encode('<vertex x="1" y="2" z="3"/>'.repeat(400))],
+    ];
+    const modified = new Date(2026, 11, 16, 7, 38, 22);
+    const entries = files.map(([name, bytes]) => ({ name, data: deflateSync(bytes, { level: 6 }), crc: crc32(bytes), size: bytes.length }));
+    const ours = zipDeflated(entries, modified);
+    expect(Buffer.from(ours).equals(Buffer.from(zipSync(Object.fromEntries(files), { level: 6, mtime: modified })))).toBe(true);
   });
 });
 

@@ -126,7 +126,14 @@ const asciiName = (name: string): Uint8Array => {
 
 /**
  * A zip archive of the deflated entries in order: local headers with sizes
- * and checksums (no data descriptors), no extra fields, no comments.
+ * and checksums (no data descriptors), no extra fields, no comments, laid
+ * out as fflate's `zipSync` lays out the package deflated in script.
+ *
+ * fflate takes entries deflated elsewhere only through its streaming `Zip`,
+ * which writes every local header without checksum and sizes, follows the
+ * data with a descriptor, and sets the descriptor flag in the local header
+ * but not in the central record (a mismatch some readers report as a header
+ * error), so the archive is written here.
  */
 export function zipDeflated(entries: readonly DeflatedEntry[], modified: Date): Uint8Array<ArrayBuffer> {
   const { time, date } = dosDateTime(modified);

@@ -112,7 +112,7 @@ describe('export in a plain browser', () => {
     expect(new TextDecoder().decode(bytes.subarray(0, 60))).toBe(stlHeaderText);
     const [created] = await page.evaluate(() => window.exportTest.created);
     expect(created).toMatchObject({ type: 'model/stl', size: 284 });
-    await page.waitForFunction(() => window.exportTest.revoked.length === 1, undefined, { timeout: 5000 });
+    await page.waitForFunction(() => window.exportTest.revoked.length === 1);
     const [revoked] = await page.evaluate(() => window.exportTest.revoked);
     expect(revoked.url).toBe(created.url);
     expect(revoked.at - created.at).toBeGreaterThanOrEqual(990);

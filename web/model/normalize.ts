@@ -4,10 +4,12 @@
  * lattice designs of six sport templates, stored before those templates became
  * perforated, to their perforated form. The project store calls the latter.
  */
+import { keychainOffsetMax, keychainRingWall, standSocketDepth } from './built-values';
 import { readStoredCustomBands, readStoredMarking, readStoredMarkings, type Marking } from './markings';
 import {
   defaultMarkingText,
   defaultParameters,
+  maxStandTextLength,
   parameterKeys,
   type DesignParameters,
 } from './parameters';
@@ -59,7 +61,7 @@ function legacyMarkingEntry(read: (key: string) => unknown, seamsSet: boolean): 
     latitude: seamsSet ? 0 : 20,
     rotation: 0,
     framePadding: 3,
-    frameHeight: typeof height === 'number' ? Math.max(0.9, 0.72 * height) : Number.NaN,
+    // No frame height: it is read back from the relief height, as for any stored marking without one.
   };
 }
 
@@ -125,7 +127,7 @@ export function normalizeParameters(stored: unknown): DesignParameters {
   merged.rugbyAspectRatio = clampOr(read('rugbyAspectRatio'), 1.2, 1.8, 1.52);
   merged.standBaseShape = standBaseShape === 'square' || standBaseShape === 'octagon' ? standBaseShape : 'circle';
   merged.standClearance = clampOr(read('standClearance'), 0, 3, 0.6);
-  merged.standText = text(read('standText'))?.slice(0, 24) ?? defaultMarkingText;
+  merged.standText = text(read('standText'))?.slice(0, maxStandTextLength) ?? defaultMarkingText;
   merged.standTextVectorData = text(read('standTextVectorData')) ?? '';
   merged.standTextFont = standTextFont === 'rounded' || standTextFont === 'technical' ? standTextFont : 'modern';
   merged.standTextOperation = read('standTextOperation') === 'raised' ? 'raised' : 'engraved';
@@ -139,21 +141,20 @@ export function normalizeParameters(stored: unknown): DesignParameters {
 
   // Keychain and socket keys are bounded again by the keys they depend on, in this order.
   const outer = clampOr(read('keychainOuterDiameter'), 6, 24, 10);
-  const hole = Math.min(clampOr(read('keychainHoleDiameter'), 2.5, 18, 5), outer - 1.6);
-  const ring = (outer - hole) / 2;
+  const hole = Math.min(clampOr(read('keychainHoleDiameter'), 2.5, 18, 5), outer - 2 * keychainRingWall);
   merged.keychainOuterDiameter = outer;
   merged.keychainHoleDiameter = hole;
-  merged.keychainSurfaceOffset = Math.min(clampOr(read('keychainSurfaceOffset'), -8, 4, 0), Math.max(0.2, 0.32 * ring));
+  merged.keychainSurfaceOffset = Math.min(clampOr(read('keychainSurfaceOffset'), -8, 4, 0), keychainOffsetMax(outer, hole));
   const standHeight = clampOr(read('standHeight'), 6, 100, 22);
   const standBallDiameter = clampOr(read('standBallDiameter'), 20, 300, 72);
   merged.standBallDiameter = standBallDiameter;
   merged.standBaseSize = clampOr(read('standBaseSize'), 30, 320, 86);
   merged.standHeight = standHeight;
-  merged.standSocketDepth = Math.min(
-    clampOr(read('standSocketDepth'), 1, 60, 8),
-    Math.max(1, standHeight - 1.2),
-    standBallDiameter / 2,
-  );
+  merged.standSocketDepth = standSocketDepth({
+    standSocketDepth: clampOr(read('standSocketDepth'), 1, 60, 8),
+    standHeight,
+    standBallDiameter,
+  });
 
   if (!hasOwn(record, 'cellFrequency')) merged.cellFrequency = derivedCellFrequency(merged);
 

@@ -127,6 +127,9 @@ export type ParameterKey = keyof DesignParameters;
 /** Default text of the stand label, the legacy marking and every new marking. */
 export const defaultMarkingText = 'BRIVEL';
 
+/** Longest stand label text, in UTF-16 code units: what the stand's text field takes and a stored record keeps. */
+export const maxStandTextLength = 24;
+
 /** The default record. It is frozen: copy it, never change it. */
 export const defaultParameters: Readonly<DesignParameters> = Object.freeze({
   designKind: 'ball',

@@ -219,6 +219,11 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
         '<use xlink:href="#g"/>'.repeat(9),
     ],
     ['curves beyond the point limit', () => `<path d="M0 0${'Q1 1 2 2'.repeat(svgLimits.points / 10)}"/>`],
+    [
+      // 2,000 elements tested against 1,001 selectors that hide them.
+      'style rules that hide beyond the selector work',
+      () => `<style>${Array.from({ length: 1001 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(1999)}`,
+    ],
   ])('refuses %s without building any shape', async (_, body) => {
     const toShapes = vi.spyOn(ShapePath.prototype, 'toShapes');
     await expect(svgToVectorData(svg(body()))).rejects.toThrow(svgTooComplexMessage);
@@ -277,6 +282,39 @@ describe('svgToVectorData: faults in the data', () => {
   });
 });
 
+describe('svgToVectorData: long runs of digits', () => {
+  const mark = '<rect x="10" y="10" width="20" height="10"/>';
+  const digits = (count: number) => '9'.repeat(count);
+  const megabyte = 1 << 20;
+
+  it.each([
+    ['a polygon of one run of 80,000 digits', `<polygon points="${digits(80_000)}"/>`],
+    ['a polyline of a pair and then a megabyte of digits', `<polyline points="0,0 ${digits(megabyte)}"/>`],
+    ['a polygon of a megabyte of digits and a space', `<polygon points="${digits(megabyte)} "/>`],
+    ['a polygon of a megabyte of digits after a point', `<polygon points="1.${digits(megabyte)}"/>`],
+    ['a polygon referred to by uses', `<defs><polygon id="p" points="${digits(megabyte)}"/></defs><use xlink:href="#p"/><use xlink:href="#p"/>`],
+    ['path data of a megabyte of digits', `<path d="M0 0L${digits(megabyte)}"/>`],
+    ['a transform of a megabyte of digits', `<g transform="translate(${digits(megabyte)})"><polygon points="${digits(1000)}"/></g>`],
+    [
+      'a fill, a class and a style of half a megabyte of digits each',
+      `<polygon fill="hsl(${digits(megabyte / 2)}x)" class="${digits(megabyte / 2)}" style="fill-rule:${digits(megabyte / 2)};display:${digits(megabyte / 2)}" points="${digits(9)}"/>`,
+    ],
+  ])('%s: draws the rest of the file', async (_, body) => {
+    expect(await contoursOf(body + mark)).toEqual(await contoursOf(mark));
+  });
+
+  it('refuses a file whose only shape is a megabyte of digits with the no-filled-paths sentence', async () => {
+    await expect(svgToVectorData(svg(`<polygon points="${digits(megabyte)}"/>`))).rejects.toThrow(svgNoFilledPathsMessage);
+  });
+
+  it('draws a polygon of long but readable numbers in the plain form the loader reads', async () => {
+    const zeros = '0'.repeat(100_000);
+    const square = await contoursOf(`<polygon points="${zeros}10,${zeros}10 ${zeros}30,10.${zeros} 30e${zeros}0,20 10,20"/>`);
+    expect(square).toEqual(await contoursOf('<polygon points="10,10 30,10 30,20 10,20"/>'));
+    expect(square[0]).toHaveLength(4);
+  });
+});
+
 describe('svgToVectorData: content a browser never shows', () => {
   const mark = '<rect x="10" y="10" width="20" height="10"/>';
   const markOnly = async () => contoursOf(mark);
@@ -289,9 +327,42 @@ describe('svgToVectorData: content a browser never shows', () => {
     ['a marker', '<marker id="k"><path d="M0 0L90 0L0 90Z"/></marker>'],
     ['a pattern', '<pattern id="p" width="100" height="100"><circle cx="80" cy="80" r="20"/></pattern>'],
     ['a symbol nobody uses', '<symbol id="s"><rect x="0" y="0" width="100" height="100"/></symbol>'],
+    ['a visibility attribute of hidden', '<rect width="100" height="100" visibility="hidden"/>'],
+    ['visibility:collapse in the style', '<circle cx="80" cy="80" r="20" style="visibility: collapse"/>'],
+    ['a group of hidden visibility', '<g visibility="hidden"><rect width="100" height="100"/><g><circle r="50"/></g></g>'],
+    ['a layer hidden by a style class', '<style>.st0{display:none;}.st1{fill:#f00}</style><g class="st1 st0"><rect width="100" height="100"/></g>'],
+    ['a guide hidden by a style class', '<style type="text/css"><![CDATA[ .guide { visibility : hidden } ]]></style><path class="guide" d="M0 0H100V100Z"/>'],
+    ['a layer hidden by an id rule in a list', '<style>#nothing, #layer2 { display: none }</style><g id="layer2"><rect width="100" height="100"/></g>'],
+    ['shapes hidden by type and child selectors', '<style>g > rect + circle, svg polygon { display: none }</style><g><rect width="1" height="1" fill="none" visibility="hidden"/><circle cx="80" cy="80" r="20"/></g><polygon points="0,0 100,0 0,100"/>'],
+    ['an inkscape layer hidden in its style', '<g xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" inkscape:groupmode="layer" inkscape:label="Guides" style="display:none"><path d="M0 0H100V100H0Z"/></g>'],
+    ['an important sheet rule over the inline style', '<style>.h { display: none !important }</style><rect class="h" style="display: inline" width="100" height="100"/>'],
+    ['an invalid inline value, which leaves the attribute in force', '<rect display="none" style="display: nope" width="100" height="100"/>'],
+    ['a use that is hidden, though what it refers to is not', '<defs><rect id="big" width="100" height="100"/></defs><use xlink:href="#big" visibility="hidden"/>'],
+    ['a use of a hidden shape, which a visible use does not reveal', '<defs><rect id="big" width="100" height="100" visibility="hidden"/></defs><use xlink:href="#big" visibility="visible"/>'],
+    ['a use of a shape that is not displayed', '<defs><rect id="big" width="100" height="100" display="none"/></defs><use xlink:href="#big"/>'],
+    ['a use of a symbol that is not displayed', '<symbol id="s" style="display: none"><rect width="100" height="100"/></symbol><use xlink:href="#s"/>'],
+    ['the children of a switch after the one it paints', '<switch><g requiredExtensions="http://ns.example.com/editor"><circle r="70"/></g><title>t</title><g systemLanguage="xx"><circle r="80"/></g><g/><circle cx="99" cy="99" r="30"/></switch>'],
+    ['shapes inside an element a browser does not know', '<frame xmlns="http://www.w3.org/2000/svg"><rect width="100" height="100"/></frame>'],
+    ['shapes inside a use, a shape, a title and metadata', '<use><rect width="100" height="100"/></use><rect width="1" height="1" visibility="hidden"><circle r="90"/></rect><title><rect width="100" height="100"/></title><metadata><path d="M0 0H100V100Z"/></metadata>'],
   ])('leaves out %s, which would otherwise rescale or hole the mark', async (_, hidden) => {
     expect(await contoursOf(hidden + mark)).toEqual(await markOnly());
     expect(await contoursOf(mark + hidden)).toEqual(await markOnly());
+  });
+
+  it.each([
+    ['a child of visible visibility in a hidden group', '<g visibility="hidden"><rect width="1" height="1"/><rect visibility="visible" x="10" y="10" width="20" height="10"/></g>'],
+    ['a sheet rule over the presentation attribute', '<style>rect { display: inline }</style><rect display="none" x="10" y="10" width="20" height="10"/>'],
+    ['the inline style over a sheet rule', '<style>.h { visibility: hidden }</style><rect class="h" style="visibility: visible" x="10" y="10" width="20" height="10"/>'],
+    ['an id rule over a class rule that comes later', '<style>#m { display: block } .h { display: none }</style><rect id="m" class="h" x="10" y="10" width="20" height="10"/>'],
+    ['a rule that does not match', '<style>.other, svg > g rect, rect + rect { display: none } /* .h { display: none } */</style><rect class="h" x="10" y="10" width="20" height="10"/>'],
+    ['a rule in a media block, passed over', '<style>@media print { rect { display: none } }</style><rect x="10" y="10" width="20" height="10"/>'],
+    ['a rule whose selector list holds an invalid selector', '<style>rect, #, { display: none }</style><rect x="10" y="10" width="20" height="10"/>'],
+    ['a use of a shape inside a group that is not displayed', '<g display="none"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
+    ['a visible use of a shape inside a hidden group', '<g visibility="hidden"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
+    ['a drawing inside XHTML', '<foreignObject width="100" height="100"><div xmlns="http://www.w3.org/1999/xhtml"><svg xmlns="http://www.w3.org/2000/svg"><rect x="10" y="10" width="20" height="10"/></svg></div></foreignObject>'],
+    ['the child a switch paints', '<switch><g requiredExtensions="x"><circle r="70"/></g><rect systemLanguage="fr, en-GB" x="10" y="10" width="20" height="10"/><circle r="90"/></switch>'],
+  ])('keeps %s, which a browser paints', async (_, body) => {
+    expect(await contoursOf(body)).toEqual(await markOnly());
   });
 
   it('draws nothing of an SVG whose root is hidden', async () => {
@@ -304,8 +375,9 @@ describe('svgToVectorData: content a browser never shows', () => {
     expect(contours).toHaveLength(2);
   });
 
-  it('does not draw what a mask or clip path holds, even through a reference', async () => {
-    const contours = await contoursOf('<defs><clipPath id="c"><rect id="r" width="100" height="100"/></clipPath></defs><use xlink:href="#r"/>' + mark);
-    expect(contours).toEqual(await markOnly());
+  it('draws what a clip path holds only through a reference', async () => {
+    const clip = '<clipPath id="c"><rect id="r" x="10" y="10" width="20" height="10"/><circle r="90"/></clipPath>';
+    expect(await contoursOf(`${clip}<use xlink:href="#r"/>`)).toEqual(await markOnly());
+    expect(await contoursOf(`<defs>${clip}</defs><use xlink:href="#r"/>`)).toEqual(await markOnly());
   });
 });

@@ -4,6 +4,8 @@
 // own thread, so every step that could grow beyond a logo is bounded before it runs.
 import { SVGLoader } from 'three/examples/jsm/loaders/SVGLoader.js';
 import { readSvgDeclarations } from './svg-declarations';
+import { readPointPairs, writePointPairs } from './svg-numbers';
+import { readSvgPaint, shapeInstances, type ElementPaint } from './svg-painting';
 import { packVectorData, type OutlineContour, type VectorData } from './vector-data';
 
 export const svgNoFilledPathsMessage = 'This SVG has no filled paths. Convert strokes to outlines and try again.';
@@ -42,6 +44,11 @@ export const svgLimits = Object.freeze({
   shapeWork: 50_000_000,
   /** Characters of the outline data. */
   outlineText: 2_000_000,
+  /**
+   * Elements times selector compounds of the style rules that set `display` or `visibility`: each
+   * is one test of an element against a compound.
+   */
+  styleWork: 2_000_000,
 });
 
 /** Sampling steps per curve segment of a shape's point extraction. */
@@ -51,11 +58,15 @@ const svgNamespace = 'http://www.w3.org/2000/svg';
 const xlinkNamespace = 'http://www.w3.org/1999/xlink';
 
 /**
- * Content that is never drawn by itself; only `symbol` can be drawn, through a `use` reference.
- * Gradients only paint, and the loader resolves each one's chain of references again for every
- * gradient, so they go as well.
+ * Content that is never drawn by itself; what it holds is drawn only where a `use` refers to it,
+ * so it stays only then (and the walk of painted shapes leaves out its direct drawing).
  */
-const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern', 'linearGradient', 'radialGradient']);
+const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern']);
+/**
+ * Paint servers only paint, and the loader resolves each one's chain of references again for
+ * every gradient, so they go in any case.
+ */
+const paintServers = new Set(['linearGradient', 'radialGradient']);
 
 const ownMessages = new Set([svgNoFilledPathsMessage, svgTooLargeMessage, svgTooComplexMessage, svgUnreadableMessage]);
 
@@ -108,50 +119,74 @@ function hasAncestor(element: Element, name: string): boolean {
   return false;
 }
 
-function isDisplayNone(element: Element): boolean {
-  if (element.getAttribute('display')?.trim().toLowerCase() === 'none') return true;
-  const style = element.getAttribute('style');
-  return style !== null && /(?:^|;)\s*display\s*:\s*none\s*(?:!\s*important\s*)?(?:;|$)/i.test(style);
-}
-
-const coordinatePair = /[+-]?(?:\d+(?:\.\d+)?|\.\d+)(?:e[+-]?\d+)?(?:,|\s)[+-]?(?:\d+(?:\.\d+)?|\.\d+)/;
+/**
+ * Elements whose own `display` keeps neither what a `use` refers to inside them from being painted
+ * nor a style sheet from applying.
+ */
+const ownDisplayIgnored = new Set(['defs', 'style']);
 
 /**
- * Shapes whose data a browser cannot start drawing: path data that does not begin with a move, and
- * point lists without one coordinate pair. The loader would fail on them instead of drawing nothing.
+ * Whether a shape has data a browser can start drawing: path data that begins with a move, a point
+ * list with one coordinate pair. The loader would fail on the others instead of drawing nothing. A
+ * point list is rewritten in its plainest form on the way, so that the loader's pattern for pairs
+ * only ever meets short numbers.
  */
-function hasNothingToDraw(element: Element): boolean {
+function prepareShapeData(element: Element): boolean {
   const name = element.localName;
   if (name === 'path') {
     const d = element.getAttribute('d');
-    if (d === null || d === '' || d === 'none') return false;
+    if (d === null || d === '' || d === 'none') return true;
     const start = d.trim()[0];
-    return start !== 'M' && start !== 'm';
+    return start === 'M' || start === 'm';
   }
-  if (name === 'polygon' || name === 'polyline') return !coordinatePair.test(element.getAttribute('points') ?? '');
-  return false;
+  if (name === 'polygon' || name === 'polyline') {
+    const pairs = readPointPairs(element.getAttribute('points') ?? '');
+    if (pairs.length === 0) return false;
+    element.setAttribute('points', writePointPairs(pairs));
+  }
+  return true;
+}
+
+/** Elements that are, or hold, what a `use` refers to. */
+function referencedSubtrees(root: Element, byId: ReadonlyMap<string, Element>): Set<Element> {
+  const held = new Set<Element>();
+  for (const use of allElements(root)) {
+    if (use.nodeName !== 'use') continue;
+    for (let element = byId.get(referenceOf(use).slice(1)) ?? null; element && !held.has(element); element = element.parentElement) {
+      held.add(element);
+    }
+  }
+  return held;
 }
 
 /**
- * Removes what a browser leaves out of the picture: elements with `display: none` (a symbol's or a
- * defs' own display does not matter for its references); clip paths, masks, markers and patterns,
- * which the loader would otherwise draw as shapes; paint servers; shapes with nothing to draw.
- * Symbols outside `defs` move into one, so that they are drawn only where a `use` refers to them.
+ * Reads what a browser paints of every element, and removes what it leaves out of the picture
+ * wherever it stands: elements of `display: none` and clip paths, masks, markers and patterns,
+ * which the loader would otherwise draw as shapes, unless a `use` refers into them (its copy is
+ * painted by its own display); paint servers; shapes with nothing to draw. Symbols outside `defs`
+ * move into one, so that they are drawn only where a `use` refers to them. What stays of hidden
+ * content is left out shape by shape when the contours are taken.
  */
-export function removeInvisibleContent(document: XMLDocument): void {
+export function removeInvisibleContent(document: XMLDocument): Map<Element, ElementPaint> {
   const root = document.documentElement;
-  if (isDisplayNone(root)) root.replaceChildren();
+  const paint = readSvgPaint(document, svgLimits.styleWork);
+  if (!paint) throw new Error(svgTooComplexMessage);
+  const hidden = (element: Element) => paint.get(element)?.displayNone === true && !ownDisplayIgnored.has(element.localName);
+  if (hidden(root)) root.replaceChildren();
+  const referenced = referencedSubtrees(root, elementsById(root));
   for (const element of allElements(root)) {
     if (element === root || !element.isConnected) continue;
     const name = element.localName;
-    const hidden = name !== 'symbol' && name !== 'defs' && isDisplayNone(element);
-    if (neverDrawn.has(name) || hidden || hasNothingToDraw(element)) element.remove();
+    const unseen = (neverDrawn.has(name) || hidden(element)) && !referenced.has(element);
+    if (paintServers.has(name) || unseen || !prepareShapeData(element)) element.remove();
   }
   const symbols = allElements(root).filter((element) => element.localName === 'symbol' && !hasAncestor(element, 'defs'));
-  if (symbols.length === 0) return;
-  const defs = document.createElementNS(svgNamespace, 'defs');
-  root.appendChild(defs);
-  for (const symbol of symbols) if (!hasAncestor(symbol, 'defs')) defs.appendChild(symbol);
+  if (symbols.length > 0) {
+    const defs = document.createElementNS(svgNamespace, 'defs');
+    root.appendChild(defs);
+    for (const symbol of symbols) if (!hasAncestor(symbol, 'defs')) defs.appendChild(symbol);
+  }
+  return paint;
 }
 
 function referenceOf(element: Element): string {
@@ -330,8 +365,7 @@ export function checkSvgComplexity(document: XMLDocument): SvgCounts {
  * missing outside the SVG namespace and is a symbol inside one; every `use` gets the document's
  * own lookup instead, the first element of an id, as browsers resolve references.
  */
-function resolveReferences(document: XMLDocument): void {
-  const byId = elementsById(document.documentElement);
+function resolveReferences(document: XMLDocument, byId: ReadonlyMap<string, Element>): void {
   const lookup = { getElementById: (id: string) => byId.get(id) ?? null };
   for (const use of Array.from(document.getElementsByTagName('use'))) {
     Object.defineProperty(use, 'viewportElement', { value: lookup, configurable: true });
@@ -357,10 +391,20 @@ function loadDocument(document: XMLDocument): ReturnType<SVGLoader['parse']> {
   }
 }
 
-/** Contours of every filled shape in document order, outline before holes, y turned to point up. */
-export function svgDocumentToContours(document: XMLDocument): OutlineContour[] {
-  resolveReferences(document);
+/**
+ * Contours of every filled shape a browser paints, in document order, outline before holes, y
+ * turned to point up. `paint` tells how each element takes part in painting.
+ */
+export function svgDocumentToContours(document: XMLDocument, paint: ReadonlyMap<Element, ElementPaint>): OutlineContour[] {
+  const root = document.documentElement;
+  const byId = elementsById(root);
+  resolveReferences(document, byId);
+  const instances = shapeInstances(root, paint, byId, referenceOf);
   const { paths } = loadDocument(document);
+  // The walk above follows the loader's; should they ever part, no shape could be told painted.
+  if (paths.length !== instances.length || paths.some((path, i) => path.userData?.node !== instances[i].node)) {
+    throw new Error('the loader walked the document in another order');
+  }
   const contours: OutlineContour[] = [];
   let points = 0;
   const append = (source: readonly { x: number; y: number }[]) => {
@@ -371,7 +415,8 @@ export function svgDocumentToContours(document: XMLDocument): OutlineContour[] {
     if (points > svgLimits.points) throw new Error(svgTooComplexMessage);
     contours.push(contour);
   };
-  for (const path of paths) {
+  for (const [i, path] of paths.entries()) {
+    if (!instances[i].painted) continue;
     for (const shape of path.toShapes()) {
       const { shape: outline, holes } = shape.extractPoints(svgCurveDivisions);
       append(outline);
@@ -384,9 +429,9 @@ export function svgDocumentToContours(document: XMLDocument): OutlineContour[] {
 async function readSvgFile(file: Blob): Promise<VectorData> {
   if (file.size > svgLimits.fileBytes) throw new Error(svgTooLargeMessage);
   const document = parseSvgDocument(await file.text());
-  removeInvisibleContent(document);
+  const paint = removeInvisibleContent(document);
   checkSvgComplexity(document);
-  const contours = svgDocumentToContours(document);
+  const contours = svgDocumentToContours(document, paint);
   if (!contours.some((contour) => contour.length >= 3)) throw new Error(svgNoFilledPathsMessage);
   const data = packVectorData(contours);
   if (data.length > svgLimits.outlineText) throw new Error(svgTooComplexMessage);

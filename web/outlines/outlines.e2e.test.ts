@@ -255,6 +255,7 @@ describe('svgToVectorData with the browser\u2019s XML parser', () => {
 describe('hostile SVG files while the page keeps running', () => {
   const tooComplex = 'This SVG is too complex for a logo. Simplify it and try again.';
   const unreadable = 'This SVG file has an XML error and cannot be read.';
+  const noFilledPaths = 'This SVG has no filled paths. Convert strokes to outlines and try again.';
   const open = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 100 100">';
   const mark = '<rect x="10" y="10" width="20" height="10"/>';
   const squares = (count: number) =>
@@ -275,8 +276,13 @@ describe('hostile SVG files while the page keeps running', () => {
           (data) => data,
           (error: Error) => error.message,
         );
+        // The page is free again once its timer ticks after the answer (a page held fast never does,
+        // and the test then ends at its deadline).
         const before = ticks;
-        await new Promise((resolve) => setTimeout(resolve, 60));
+        await new Promise<void>((resolve) => {
+          const check = () => (ticks > before ? resolve() : setTimeout(check, 5));
+          check();
+        });
         return { answer, ticked: ticks > before };
       } finally {
         clearInterval(timer);
@@ -294,6 +300,9 @@ describe('hostile SVG files while the page keeps running', () => {
     ['2,000 use copies of a 1,000-subpath path', () => `${open}<defs><path id="p" d="${squares(1000)}"/></defs>${'<use xlink:href="#p"/>'.repeat(2000)}</svg>`, tooComplex],
     ['1,200,000 empty groups', () => `${open}${'<g/>'.repeat(1_200_000)}</svg>`, tooComplex],
     ['a matrix of NaN', () => `${open}<g transform="matrix(NaN 0 0 1 0 0)">${mark}</g></svg>`, unreadable],
+    ['a polygon of one run of a megabyte of digits', () => `${open}<polygon points="${'9'.repeat(1 << 20)}"/></svg>`, noFilledPaths],
+    ['a polyline of a pair and a megabyte of digits', () => `${open}<polyline points="0,0 ${'9'.repeat(1 << 20)}"/></svg>`, noFilledPaths],
+    ['only layers and guides that are not shown', () => `${open}<style>.st0{display:none}</style><g class="st0">${mark}</g><g visibility="hidden"><circle r="20"/></g></svg>`, noFilledPaths],
   ])('%s: answered with its sentence', async (_, make, expected) => {
     expect(await answer(make())).toEqual({ answer: expected, ticked: true });
   });
@@ -302,9 +311,66 @@ describe('hostile SVG files while the page keeps running', () => {
     ['a chain of 20,000 gradients', `${open}<defs><linearGradient id="g0"/>${Array.from({ length: 20_000 }, (_, i) => `<linearGradient id="g${i + 1}" xlink:href="#g${i}"/>`).join('')}</defs>${mark}</svg>`],
     ['namespaces and a style held in literal entities', `<!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY st0 "fill:#000">]><svg xmlns="&ns_svg;" viewBox="0 0 100 100"><rect style="&st0;" x="10" y="10" width="20" height="10"/></svg>`],
     ['a use without the SVG namespace', `<svg><defs><rect id="r" width="20" height="10"/></defs><use href="#r" x="10" y="10"/></svg>`],
+    [
+      'style rules of nearly as much selector work as a logo may take',
+      `${open}<style>${Array.from({ length: 990 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(998)}${mark}</svg>`,
+    ],
+    ['a polygon of 80,000 digits beside it', `${open}<polygon points="${'9'.repeat(80_000)}"/>${mark}</svg>`],
+    ['polygons of half a megabyte of digits after a pair beside it', `${open}${`<polygon points="0,0 ${'9'.repeat(1 << 19)}"/>`.repeat(2)}${mark}</svg>`],
   ])('%s: drawn as the plain mark', async (_, markup) => {
     const plain = await answer(`${open}${mark}</svg>`);
     expect(await answer(markup)).toEqual(plain);
     expect(JSON.parse(plain.answer)).toHaveLength(1);
+  });
+});
+
+describe('shapes a browser does not paint, against the browser\u2019s own picture', () => {
+  const open = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100" viewBox="0 0 100 100">';
+  const mark = '<rect x="10" y="10" width="20" height="10"/>';
+
+  /** The browser's picture of the SVG as covered pixels, and the reader's outlines of it. */
+  async function seen(markup: string): Promise<{ picture: string; outlines: string }> {
+    return page.evaluate(async (text) => {
+      const url = URL.createObjectURL(new Blob([text], { type: 'image/svg+xml' }));
+      try {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = document.createElement('canvas');
+        canvas.width = canvas.height = 100;
+        const context = canvas.getContext('2d')!;
+        context.drawImage(image, 0, 0);
+        const { data } = context.getImageData(0, 0, 100, 100);
+        let picture = '';
+        for (let i = 3; i < data.length; i += 4) picture += data[i] > 0 ? '1' : '0';
+        const outlines = await window.outlines.svgToVectorData(new File([text], 'logo.svg')).catch((error: Error) => error.message);
+        return { picture, outlines };
+      } finally {
+        URL.revokeObjectURL(url);
+      }
+    }, markup);
+  }
+
+  it.each([
+    ['a layer hidden by a style class', `<style>.st0{display:none;}</style><g class="st0"><rect width="100" height="100"/></g>${mark}`],
+    ['an inkscape layer hidden in its style', `<g style="display:none"><path d="M0 0H100V100H0Z"/></g>${mark}`],
+    ['guides of hidden visibility by a sheet rule', `<style>svg > .guide { visibility: hidden }</style><circle class="guide" cx="80" cy="80" r="20"/>${mark}`],
+    ['a hidden group with a visible child', `<g visibility="hidden"><circle cx="80" cy="80" r="20"/><g visibility="visible">${mark}</g></g>`],
+    ['an important rule over the inline style', `<style>.h{display:none !important}</style><rect class="h" style="display:inline" width="100" height="100"/>${mark}`],
+    ['a sheet rule over the presentation attribute', '<style>rect{display:inline}</style><rect display="none" x="10" y="10" width="20" height="10"/>'],
+    ['a use of a shape in a group that is not displayed', '<g display="none"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
+    ['a visible use of a shape in a hidden group', '<g visibility="hidden"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
+    ['a use of a symbol that is not displayed', `<symbol id="s" style="display:none"><rect width="100" height="100"/></symbol><use xlink:href="#s"/>${mark}`],
+    ['a use of what a clip path holds', '<clipPath id="c"><rect id="r" x="10" y="10" width="20" height="10"/><circle r="90"/></clipPath><use xlink:href="#r"/>'],
+    [
+      'shapes inside a use, a shape, a title and an unknown element',
+      `<use><rect width="100" height="100"/></use><rect width="0" height="0"><circle r="90"/></rect><title><rect width="100" height="100"/></title><frame><rect width="100" height="100"/></frame>${mark}`,
+    ],
+    ['a switch that paints its first child it can', `<switch><g requiredExtensions="x"><circle r="70"/></g>${mark}<circle r="90"/></switch>`],
+  ])('%s: read as the browser paints it', async (_, body) => {
+    const plain = await seen(`${open}${mark}</svg>`);
+    const file = await seen(`${open}${body}</svg>`);
+    expect(file.picture).toBe(plain.picture);
+    expect(file.outlines).toBe(plain.outlines);
   });
 });

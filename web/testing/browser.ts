@@ -3,6 +3,7 @@ import { createServer, type Server } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { testDeadlineMs } from './deadline';
 
 const mimeTypes: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
@@ -63,8 +64,25 @@ export const chromiumArgs = [
   '--ignore-gpu-blocklist',
 ];
 
+/**
+ * Launches the browser. Its every context (and so every page, also from `browser.newPage()`) waits
+ * for a state until the tests' deadline rather than Playwright's 30 s, which a busy machine misses.
+ */
 export async function launchBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', args: chromiumArgs, headless: true });
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: chromiumArgs,
+    headless: true,
+    timeout: testDeadlineMs,
+  });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(testDeadlineMs);
+    context.setDefaultNavigationTimeout(testDeadlineMs);
+    return context;
+  };
+  return browser;
 }
 
 export interface StudioSession {

@@ -322,7 +322,7 @@ describe('preview viewport in the browser', () => {
       const coasting = await run('summary');
       expect(coasting.rendered).toBeGreaterThan(released.rendered);
       expect(Math.hypot(...coasting.camera.map((v, k) => v - released.camera[k]))).toBeGreaterThan(0.01);
-      await expect.poll(idleDraws, { timeout: 60_000, interval: 0 }).toBe(0);
+      await expect.poll(idleDraws, { interval: 0 }).toBe(0);
       const rest = await run('summary');
       await run('frames', 5);
       expect((await run('summary')).camera).toEqual(rest.camera);

@@ -21,15 +21,14 @@ return 'sent';
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
 WID=$(wait_window '^Brivel — Quellmar$')
-wait_line '^E2E-RESULT ' 40
+wait_line '^E2E-RESULT '
 # Close as soon as the first write has begun: its bytes go to a temporary file beside the target first.
-waited=0
 until compgen -G "$HOME/.part-*" >/dev/null || compgen -G "$HOME/part-*.bin" >/dev/null; do
+  before_deadline || fail "no write began by the deadline"
   sleep 0.01
-  ((waited++ < 1000)) || fail "no write began"
 done
 "$CLOSE_WINDOW" "$WID"
-wait_exit 30
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
 leftover=$(cd "$HOME" && compgen -G ".part-*" || true)
 [[ -z "$leftover" ]] || fail "temporary files left: $leftover"

@@ -6,10 +6,13 @@
 //   E2E-RESULT <json>    the function's result
 //   E2E-ERROR <text>     it threw
 //
-// With BRIVEL_E2E_CLOSE=1 the window is then closed as by its close button.
+// With BRIVEL_E2E_CLOSE=1 the window is then closed as by its close button. The function gets one
+// argument, `e2eDeadline`: BRIVEL_E2E_DEADLINE (ms since the epoch, as Date.now() counts), the
+// moment by which its waits give up, or Infinity without it.
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,8 +62,13 @@ void onPageLoaded(const std::string&, WebKitWebView* view) {
   std::stringstream body;
   body << in.rdbuf();
   const std::string text = body.str();
-  webkit_web_view_call_async_javascript_function(view, text.c_str(), static_cast<gssize>(text.size()), nullptr,
-                                                 nullptr, nullptr, nullptr, onScriptDone, nullptr);
+  const char* deadline = std::getenv("BRIVEL_E2E_DEADLINE");
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert(&arguments, "e2eDeadline", "d", deadline ? std::atof(deadline) : INFINITY);
+  webkit_web_view_call_async_javascript_function(view, text.c_str(), static_cast<gssize>(text.size()),
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+                                                 onScriptDone, nullptr);
 }
 
 }  // namespace

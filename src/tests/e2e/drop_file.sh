@@ -21,7 +21,7 @@ await new Promise((resolve) => setTimeout(resolve, 2500));
 return { dragged, href: location.href, unsaved: window.__unsaved };
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$HOST"
-wait_line '^E2E-LOADED ' 40
+wait_line '^E2E-LOADED '
 "$SOURCE" "$HOME/dropped.txt" >/dev/null 2>&1 &
 SOURCE_PID=$!
 trap 'kill $SOURCE_PID 2>/dev/null || true; e2e_cleanup' EXIT
@@ -36,10 +36,10 @@ sleep 0.3
 xdotool mousemove 960 545
 sleep 0.3
 xdotool mouseup 1
-take_result 30 "the page went away"
+take_result "the page went away"
 expect_field "$R" dragged true
 expect_field "$R" href 'brivel://localhost/index.html'
 expect_field "$R" unsaved design
-wait_exit 15
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
 echo "drop: ok"

@@ -36,21 +36,21 @@ ENTRIES_BEFORE=$(ls -A "$HOME")
 cp "$(dirname "$0")/studio_steps.js" "$E2E_ROOT/scenario.js"
 cat >>"$E2E_ROOT/scenario.js" <<'JS'
 export3mf.click();
-const notice = await waitFor('failure notice', () => shownStarting('failed to ') || shown('3MF exported successfully.'), 60);
+const notice = await waitFor('failure notice', () => shownStarting('failed to ') || shown('3MF exported successfully.'));
 const out = { notice: text(notice) };
-await waitFor('enabled "3MF" button after the export', () => !button('3MF').disabled, 10);
+await waitFor('enabled "3MF" button after the export', () => !button('3MF').disabled);
 out.buttonAfter = 'enabled';
 return out;
 JS
 
 SECONDS=0
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
-WID=$(wait_window '^Brivel — Quellmar$' 30)
-wait_line '^E2E-LOADED ' 40
+WID=$(wait_window '^Brivel — Quellmar$')
+wait_line '^E2E-LOADED '
 # Only the host's own process is limited: the web engine's processes started with it are not.
 [[ $DISK == limit ]] && { prlimit --pid "$HOST_PID" --fsize=32768: || fail "cannot limit the host's file size"; }
 save_as "$TARGET" replace
-take_result 60
+take_result
 expect_field "$R" notice "failed to write bytes to file at path: $TARGET with error: $ERROR_TEXT"
 expect_field "$R" buttonAfter enabled
 [[ $(sha256sum <"$TARGET") == "$OLD_SUM" ]] || fail "the old file changed ($(stat -c %s "$TARGET") bytes now)"
@@ -60,6 +60,6 @@ if [[ $DISK == tmpfs ]]; then
 fi
 
 "$CLOSE_WINDOW" "$WID"
-wait_exit 20
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after closing the window"
 echo "export onto a full disk ($DISK): ok (${SECONDS}s)"

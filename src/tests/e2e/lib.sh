@@ -1,6 +1,33 @@
 # Shared steps of the end-to-end host tests; sourced by each case, which runs inside xvfb-run.
 # Every case gets its own home, data and cache folders.
+#
+# Every wait here is for a state of the host or the page (a line printed, a window shown, a file
+# written, the host ended) and gives up only at the one deadline of the whole case: the seconds in
+# deadline.txt, or BRIVEL_TEST_DEADLINE on a slow machine. The page script gets an earlier share of
+# it (e2eDeadline, ms since the epoch, nine tenths of the way) so that its own report of the state it
+# waited for arrives before the case gives up on it.
 set -euo pipefail
+
+E2E_DEADLINE_SECONDS=${BRIVEL_TEST_DEADLINE:-$(grep -Ex '[0-9]+' "$(dirname "${BASH_SOURCE[0]}")/deadline.txt")}
+[[ $E2E_DEADLINE_SECONDS =~ ^[1-9][0-9]*$ ]] || { echo "BRIVEL_TEST_DEADLINE must be a number of seconds" >&2; exit 2; }
+now_ms() { echo $((${EPOCHREALTIME//[.,]/} / 1000)); }
+E2E_START_MS=$(now_ms)
+E2E_END_MS=$((E2E_START_MS + E2E_DEADLINE_SECONDS * 1000))
+export BRIVEL_E2E_DEADLINE=$((E2E_START_MS + E2E_DEADLINE_SECONDS * 900))
+
+# before_deadline: whether the case still has time.
+before_deadline() { ((${EPOCHREALTIME//[.,]/} / 1000 < E2E_END_MS)); }
+
+# wait_until <what> <command...>: runs the command until it succeeds; fails naming what did not
+# happen once the deadline has passed.
+wait_until() {
+  local what=$1
+  shift
+  until "$@"; do
+    before_deadline || fail "$what by the deadline (${E2E_DEADLINE_SECONDS}s; raise BRIVEL_TEST_DEADLINE on a slow machine)"
+    sleep 0.05
+  done
+}
 
 E2E_ROOT=$(mktemp -d /tmp/brivel-e2e.XXXXXX)
 export HOME="$E2E_ROOT/home" XDG_DATA_HOME="$E2E_ROOT/data" XDG_CACHE_HOME="$E2E_ROOT/cache" \
@@ -36,39 +63,40 @@ start_host() {
   HOST_PID=$!
 }
 
-# wait_line <extended regex> [seconds]: waits for a line of the host's standard output.
+# Older callers pass a number of seconds after the arguments of the waits below; it is ignored:
+# every wait ends at the case's deadline.
+
+host_printed() { grep -Eq "$1" "$HOST_OUT"; }
+
+# wait_line <extended regex>: waits for a line of the host's standard output.
 wait_line() {
-  local pattern=$1 limit=${2:-30} waited=0
-  until grep -Eq "$pattern" "$HOST_OUT"; do
-    kill -0 "$HOST_PID" 2>/dev/null || fail "the host ended before printing /$pattern/"
+  local pattern=$1
+  until host_printed "$pattern"; do
+    kill -0 "$HOST_PID" 2>/dev/null || host_printed "$pattern" || fail "the host ended before printing /$pattern/"
+    before_deadline || fail "no /$pattern/ by the deadline (${E2E_DEADLINE_SECONDS}s; raise BRIVEL_TEST_DEADLINE on a slow machine)"
     sleep 0.05
-    waited=$((waited + 1))
-    ((waited < limit * 20)) || fail "no /$pattern/ within ${limit}s"
   done
 }
 
 # The JSON the page script answered.
 result_json() { grep -m1 '^E2E-RESULT ' "$HOST_OUT" | cut -d' ' -f2-; }
 
-# wait_exit [seconds]: sets EXIT_STATUS to the host's exit status.
+host_ended() { ! kill -0 "$HOST_PID" 2>/dev/null; }
+
+# wait_exit: sets EXIT_STATUS to the host's exit status.
 wait_exit() {
-  local limit=${1:-20} waited=0
-  while kill -0 "$HOST_PID" 2>/dev/null; do
-    sleep 0.05
-    waited=$((waited + 1))
-    ((waited < limit * 20)) || fail "the host did not end within ${limit}s"
-  done
+  wait_until "the host did not end" host_ended
   EXIT_STATUS=0
   wait "$HOST_PID" || EXIT_STATUS=$?
   HOST_PID=""
 }
 
-# wait_window <regex of the title> [seconds]: the id of a visible window.
+# wait_window <regex of the title>: the id of a visible window.
 wait_window() {
-  local id="" waited=0 limit=${2:-20}
+  local id=""
   until id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$id" ]]; do
+    before_deadline || fail "no window titled /$1/ by the deadline (${E2E_DEADLINE_SECONDS}s)"
     sleep 0.1
-    ((waited++ < limit * 10)) || fail "no window titled /$1/"
   done
   echo "$id"
 }
@@ -86,10 +114,10 @@ load_result() {
     }' "$1")
 }
 
-# take_result <seconds> [failure text]: waits for the page script's answer, fails on its error,
+# take_result [seconds] [failure text]: waits for the page script's answer, fails on its error,
 # prints it and loads it into R and RESULT.
 take_result() {
-  wait_line '^E2E-(RESULT|ERROR) ' "$1"
+  wait_line '^E2E-(RESULT|ERROR) '
   grep -q '^E2E-ERROR' "$HOST_OUT" && fail "${2:-the page script failed}: $(grep -m1 '^E2E-ERROR' "$HOST_OUT")"
   R=$(result_json)
   echo "$R"
@@ -108,33 +136,60 @@ dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep 
 
 # type_path <path> [replace]: types the path into the save dialog that has the focus. With
 # "replace", the question whether to replace an existing file is answered with its default
-# button, Replace.
+# button, Replace, once it is shown.
 type_path() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"
   xdotool key --clearmodifiers Return
-  if [[ ${2-} == replace ]]; then
-    sleep 0.8
-    dialog_open "$DIALOG" && xdotool key --clearmodifiers Return  # the question has the focus
+  if [[ ${2-} == replace ]] && dialog_awaited replace_question_or_closed; then
+    local question
+    question=$(replace_question)
+    [[ -z "$question" ]] && return
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
   fi
 }
 
-# answer_dialog <seconds> <command...>: waits that long for the next save dialog and runs the
-# command in it. The dialog takes keys only once its chooser has settled, so the command runs
-# again (type_path starts with ctrl+a, so nothing doubles) until the dialog closes.
+# replace_question: the id of the shown question whether to replace a file, if any: a window of
+# its own, kept above the save dialog.
+replace_question() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    if [[ $(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null) =~ \#\ (0x[0-9a-f]+)$ ]] && ((BASH_REMATCH[1] == DIALOG)); then
+      echo "$id"
+      return
+    fi
+  done
+}
+replace_question_or_closed() { ! dialog_open "$DIALOG" || [[ -n $(replace_question) ]]; }
+dialog_closed() { ! dialog_open "$DIALOG"; }
+
+# dialog_awaited <command...>: runs the command until it succeeds, for as long as the save dialog's
+# patience lasts (see answer_dialog); whether it succeeded.
+dialog_awaited() {
+  local until_ms=$(($(now_ms) + DIALOG_PATIENCE))
+  until "$@"; do
+    before_deadline || fail "the save dialog did not take the keys by the deadline (${E2E_DEADLINE_SECONDS}s)"
+    (($(now_ms) < until_ms)) || return 1
+    sleep 0.05
+  done
+}
+
+# answer_dialog [seconds] <command...>: waits for the next save dialog and runs the command in it.
+# The dialog takes keys only once its chooser has settled, which nothing outside it shows, so the
+# command runs again (type_path starts with ctrl+a, so nothing doubles) until the dialog closes,
+# each time waiting twice as long as before for the dialog to answer.
 answer_dialog() {
-  local limit=$1 tries=0 waited
-  shift
-  DIALOG=$(wait_window '^Save$' "$limit")
-  sleep 0.5
+  [[ $1 =~ ^[0-9]+$ ]] && shift
+  DIALOG=$(wait_window '^Save$')
+  DIALOG_PATIENCE=1000
   while dialog_open "$DIALOG"; do
-    ((tries++ < 6)) || fail "the save dialog did not take the keys"
     xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
     "$@"
-    waited=0
-    while dialog_open "$DIALOG" && ((waited++ < 30)); do sleep 0.05; done
+    dialog_awaited dialog_closed || true
+    DIALOG_PATIENCE=$((DIALOG_PATIENCE * 2))
   done
 }
 
 # save_as <path> [replace]: types the path into the next save dialog.
-save_as() { answer_dialog 150 type_path "$@"; }
+save_as() { answer_dialog type_path "$@"; }

@@ -2,29 +2,34 @@
 # Logo files through the markings panel's own file chooser in the real window, whose web engine
 # expands entities without a bound of its own: a small SVG of nested entities is refused with the
 # logo sentence while the page's timers keep running, and an SVG whose namespace and style are held
-# in plain entities, as drawing programs write them, is prepared and named in the panel.
+# in plain entities, as drawing programs write them, is prepared and named in the panel. A point
+# list of one run of a megabyte of digits, and every other attribute the reader scans full of
+# digits, are answered while the timers run; shapes the web view does not paint (hidden layers and
+# guides) are left out, while a visible child of a hidden group is kept.
 # usage: logo_upload.sh <driver host>
 source "$(dirname "$0")/lib.sh"
 cat >"$E2E_ROOT/scenario.js" <<'JS'
 const out = {};
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const waitFor = async (what, find, seconds) => {
-  for (const end = performance.now() + seconds * 1000; performance.now() < end; await sleep(50)) {
+// Waits for a state of the page until the case's deadline (e2eDeadline, from the driver host).
+const waitFor = async (what, find) => {
+  for (;;) {
     const found = find();
     if (found) return found;
+    if (Date.now() >= e2eDeadline) throw new Error(`no ${what} by the deadline`);
+    await sleep(50);
   }
-  throw new Error(`no ${what} within ${seconds}s`);
 };
 const text = (element) => element.textContent.replace(/\s+/g, ' ').trim();
 const button = (label, root = document) => [...root.querySelectorAll('button')].find((b) => text(b) === label);
 const shown = (label) => [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e) === label);
 
-(await waitFor('"Design new" button', () => button('Design new'), 20)).click();
+(await waitFor('"Design new" button', () => button('Design new'))).click();
 (await waitFor('Ping-pong card', () =>
-  [...document.querySelectorAll('button')].find((b) => [...b.querySelectorAll('strong')].some((s) => text(s) === 'Ping-pong')), 10)).click();
-const markings = await waitFor('markings panel', () => document.querySelector('.marking-controls'), 10);
-(await waitFor('"Add logo" button', () => button('Add logo', markings), 5)).click();
-const input = await waitFor('logo file chooser', () => markings.querySelector('.logo-upload input[type=file]'), 5);
+  [...document.querySelectorAll('button')].find((b) => [...b.querySelectorAll('strong')].some((s) => text(s) === 'Ping-pong')))).click();
+const markings = await waitFor('markings panel', () => document.querySelector('.marking-controls'));
+(await waitFor('"Add logo" button', () => button('Add logo', markings))).click();
+const input = await waitFor('logo file chooser', () => markings.querySelector('.logo-upload input[type=file]'));
 
 // The page's own timer: the longest pause between its ticks shows whether anything held the page.
 let ticks = 0;
@@ -53,28 +58,56 @@ const refusal = 'This SVG is too complex for a logo. Simplify it and try again.'
 longestPause = 0;
 last = performance.now();
 choose('nested.svg', nested);
-await waitFor('refusal notice', () => shown(refusal), 30);
+await waitFor('refusal notice', () => shown(refusal));
 out.nested = refusal;
 const afterRefusal = ticks;
-await sleep(300);
-out.tickedAfterRefusal = ticks > afterRefusal;
+out.tickedAfterRefusal = await waitFor('tick of the page timer after the refusal', () => ticks > afterRefusal);
 out.longestPauseMs = Math.round(longestPause);
 
 const literal = '<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY ns_svg "http://www.w3.org/2000/svg"><!ENTITY st0 "fill:#000">]>' +
   '<svg xmlns="&ns_svg;" viewBox="0 0 100 100"><rect style="&st0;" x="10" y="10" width="40" height="20"/><circle cx="70" cy="50" r="15"/></svg>';
 choose('literal.svg', literal);
-out.literal = text(await waitFor('prepared notice', () => shown('Prepared “literal.svg” as printable geometry.'), 30));
+out.literal = text(await waitFor('prepared notice', () => shown('Prepared “literal.svg” as printable geometry.')));
 out.logoName = text(markings.querySelector('.logo-upload strong'));
+
+// Each answer differs from the one before, so that the notice shows the file just chosen.
+const open = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">';
+const noFilledPaths = 'This SVG has no filled paths. Convert strokes to outlines and try again.';
+const prepared = (name) => `Prepared “${name}” as printable geometry.`;
+const answer = async (name, content, notice) => {
+  choose(name, content);
+  await waitFor(`notice for ${name}`, () => shown(notice));
+  const after = ticks;
+  await waitFor(`tick of the page timer after ${name}`, () => ticks > after);
+  return notice;
+};
+const digits = '9'.repeat(1 << 20);
+out.digits = await answer('digits.svg', `${open}<polygon points="${digits}"/></svg>`, noFilledPaths);
+// Every attribute the reader scans, 128 KB of digits each, beside a shape it draws. (The web view
+// takes seconds to hand the page a file of megabytes, so this one stays small.)
+const run = '9'.repeat(1 << 17);
+const beside = `${open}<polyline points="0,0 ${run}"/><path d="M0 0L${run}"/><g transform="translate(${run})"/>` +
+  `<rect width="40" height="20" fill="hsl(${run}x)" class="${run}" style="fill-rule:${run}"/></svg>`;
+out.digitsBeside = await answer('beside.svg', beside, prepared('beside.svg'));
+const hiddenLayers = `${open}<style>.st0{display:none}</style><g class="st0"><rect width="40" height="20"/></g>` +
+  '<g style="display:none"><circle r="10"/></g><g visibility="hidden"><path d="M0 0H9V9Z"/></g></svg>';
+out.hiddenLayers = await answer('hidden.svg', hiddenLayers, noFilledPaths);
+const shownChild = `${open}<g visibility="hidden"><rect width="40" height="20"/><rect visibility="visible" width="9" height="9"/></g></svg>`;
+out.shownChild = await answer('shown.svg', shownChild, prepared('shown.svg'));
 clearInterval(timer);
 return out;
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$1"
-take_result 60
+take_result
 expect_field "$R" nested 'This SVG is too complex for a logo. Simplify it and try again.'
 expect_field "$R" tickedAfterRefusal true
 expect_field "$R" literal 'Prepared “literal.svg” as printable geometry.'
 expect_field "$R" logoName 'literal.svg'
+expect_field "$R" digits 'This SVG has no filled paths. Convert strokes to outlines and try again.'
+expect_field "$R" digitsBeside 'Prepared “beside.svg” as printable geometry.'
+expect_field "$R" hiddenLayers 'This SVG has no filled paths. Convert strokes to outlines and try again.'
+expect_field "$R" shownChild 'Prepared “shown.svg” as printable geometry.'
 (($(json_field "$R" nestedBytes) < 700)) || fail "the nested-entity file is not small"
-wait_exit 15
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
 echo "logo upload: ok (refused a $(json_field "$R" nestedBytes)-byte file of nested entities; longest pause of the page's timer $(json_field "$R" longestPauseMs) ms)"

@@ -85,7 +85,7 @@ out.popup = window.open('brivel://localhost/index.html') === null;
 return out;
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$1"
-take_result 40
+take_result
 expect_field "$R" href 'brivel://localhost/index.html'
 expect_field "$R" host true
 expect_field "$R" hostAfterWrite true
@@ -127,6 +127,6 @@ digest=$(json_field "$R" digest)
 [[ $(stat -c %s "$HOME/again.bin") == 10 ]] || fail "a view's write must take only its own bytes"
 [[ ! -e "$OUTSIDE/x.bin" && ! -e "$OUTSIDE/y.bin" && ! -e "$HOME/.bashrc" ]] || fail "a refused write left a file"
 [[ ! -e "$HOME/keyless.bin" ]] || fail "a call without the key wrote a file"
-wait_exit 15
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
 echo "page: ok"

@@ -40,14 +40,14 @@ return out;
 JS
 
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$HOST"
-wait_line '^E2E-LOADED ' 40
+wait_line '^E2E-LOADED '
 if [[ "$MODE" == accept ]]; then
-  answer_dialog 30 xdotool key --clearmodifiers Return
-  answer_dialog 30 type_path "$OUTSIDE/picked.3mf"
+  answer_dialog xdotool key --clearmodifiers Return
+  answer_dialog type_path "$OUTSIDE/picked.3mf"
 else
-  answer_dialog 30 xdotool key --clearmodifiers Escape
+  answer_dialog xdotool key --clearmodifiers Escape
 fi
-take_result 30
+take_result
 digest=$(json_field "$R" digest)
 if [[ "$MODE" == accept ]]; then
   expect_field "$R" first "$HOME/brivel-ball.3mf"
@@ -63,6 +63,6 @@ else
   expect_field "$R" writeAfterCancel "forbidden path: $OUTSIDE/brivel-ball.3mf"
   [[ ! -e "$OUTSIDE/brivel-ball.3mf" ]] || fail "a cancelled dialog opened its file for writing"
 fi
-wait_exit 15
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
 echo "save dialog ($MODE): ok"

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 echo "a file where the data folder should go" >"$E2E_ROOT/not-a-folder"
 export XDG_DATA_HOME="$E2E_ROOT/not-a-folder"
 start_host "$1"
-wait_exit 20
+wait_exit
 [[ "$EXIT_STATUS" == 101 ]] || fail "exit status $EXIT_STATUS, expected 101"
 grep -qx "Failed to setup app: cannot create the folder $XDG_DATA_HOME/com.quellmar.brivel: Not a directory" "$HOST_ERR" ||
   fail "unexpected report: $(cat "$HOST_ERR")"

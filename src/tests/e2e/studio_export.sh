@@ -15,7 +15,7 @@ const out = {};
 out.buildMs = since();
 out.quality = text(quality.querySelector('[aria-pressed="true"]'));
 export3mf.click();
-await waitFor('export notice', () => shown('3MF exported successfully.'), 60);
+await waitFor('export notice', () => shown('3MF exported successfully.'));
 out.exportMs = since();
 out.notice = '3MF exported successfully.';
 out.buttonAfter = button('3MF').disabled ? 'disabled' : 'enabled';
@@ -24,10 +24,10 @@ JS
 
 SECONDS=0
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" start_host "$HOST"
-WID=$(wait_window '^Brivel — Quellmar$' 30)
-wait_line '^E2E-LOADED ' 40
+WID=$(wait_window '^Brivel — Quellmar$')
+wait_line '^E2E-LOADED '
 save_as "$TARGET"
-take_result 60
+take_result
 expect_field "$R" quality Draft
 expect_field "$R" notice '3MF exported successfully.'
 expect_field "$R" buttonAfter enabled
@@ -49,6 +49,6 @@ with zipfile.ZipFile(sys.argv[1]) as package:
 PY
 
 "$CLOSE_WINDOW" "$WID"
-wait_exit 20
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after closing the window"
 echo "studio export: ok (build after $(json_field "$R" buildMs) ms, exported after $(json_field "$R" exportMs) ms, ${SECONDS}s in all)"

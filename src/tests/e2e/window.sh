@@ -23,6 +23,6 @@ grep -q 'Icon (32 x 32)' <<<"$icon" || fail "icon: $icon"
 [[ -d "$XDG_DATA_HOME/com.quellmar.brivel" ]] || fail "no data folder named by the identifier"
 
 "$CLOSE_WINDOW" "$WID"
-wait_exit 15
+wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS after closing the window"
 echo "window: ok"
