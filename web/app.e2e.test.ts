@@ -518,7 +518,8 @@ describe('focus, notices and the figures of the design being edited', () => {
     releaseKernel();
     await session.context.unrouteAll({ behavior: 'wait' });
     await waitForBuild(page);
-    expect((await figures())['Bounding size']).toMatch(/^60 × 60 × 60$/);
+    // The ball is sized by its outer surface; the holes over the axis points leave its box a little short.
+    expect((await figures())['Bounding size']).toMatch(/^59\.8 × 59\.8 × 59\.8$/);
     expect(session.errors).toEqual([]);
   });
 });
