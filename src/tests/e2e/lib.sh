@@ -186,8 +186,9 @@ answer_dialog() {
   while dialog_open "$DIALOG"; do
     xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
     "$@"
-    dialog_awaited dialog_closed || true
+    dialog_awaited dialog_closed && break
     DIALOG_PATIENCE=$((DIALOG_PATIENCE * 2))
+    echo "the save dialog is still open; answering it again, then waiting up to ${DIALOG_PATIENCE} ms" >&2
   done
 }
 
