@@ -2,7 +2,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page, Worker } from 'playwright-core';
-import { openStudio, type StudioSession } from './testing/browser';
+import { expectNotice, openStudio, type StudioSession } from './testing/browser';
 
 // The studio's flows on the built page, with the real worker and kernel: from the dashboard to the
 // editor and back, saving, duplicating, deleting and exporting, and storage that refuses writes.
@@ -39,10 +39,6 @@ async function seedProjects(page: Page, projects: StoredProject[]) {
   await page.evaluate(([key, text]) => localStorage.setItem(key, text), [projectsKey, JSON.stringify(projects)] as const);
   await page.reload();
   await page.waitForSelector('.app-shell');
-}
-
-async function expectNotice(page: Page, text: string) {
-  await page.waitForFunction((expected) => document.querySelector('.toast')?.textContent === expected, text);
 }
 
 async function toastText(page: Page) {
@@ -351,9 +347,7 @@ describe('stored data the studio must survive', () => {
     });
 
     await page.getByRole('button', { name: 'Duplicate Kept', exact: true }).click();
-    await page.locator('.toast').waitFor();
-    const duplicateNotice = await toastText(page);
-    expect(duplicateNotice).toMatch(/quota/i);
+    await expectNotice(page, /quota/i);
     expect(await cardNames(page)).toEqual(['Kept']);
 
     await openTemplate(page, 'Full creativity');
@@ -361,9 +355,10 @@ describe('stored data the studio must survive', () => {
     const dialog = page.getByRole('dialog', { name: 'Save project' });
     await dialog.getByLabel('Project name').fill('Too big');
     await dialog.getByRole('button', { name: 'Save project' }).click();
-    await page.waitForFunction((text) => document.querySelector('.toast')?.textContent !== text, 'Full creativity template opened.');
-    expect(await toastText(page)).toMatch(/quota/i);
-    expect(await toastText(page)).not.toMatch(/^Saved/);
+    await expectNotice(page, 'Full creativity template opened.');
+    const refusal = await expectNotice(page, /./);
+    expect(refusal.text).toMatch(/quota/i);
+    expect(refusal.text).not.toMatch(/^Saved/);
     expect(await dialog.count()).toBe(1);
     expect(await saveState(page)).toBe('Unsaved');
     await dialog.getByRole('button', { name: 'Cancel saving' }).click();
@@ -478,7 +473,7 @@ describe('focus, notices and the figures of the design being edited', () => {
     await dialog.waitFor({ state: 'detached' });
     expect(await title.evaluate((button) => button === document.activeElement)).toBe(true);
     // A notice is announced politely.
-    expect(await page.getByRole('status').locator('.toast').innerText()).toBe('Saved “First”.');
+    expect((await expectNotice(page, 'Saved “First”.')).role).toBe('status');
   });
 
   it('after a delete, gives focus to the same control of the card in its place', async () => {

@@ -2,7 +2,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { mkdir, stat } from 'node:fs/promises';
 import { resolve } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
-import { openStudio, type StudioSession } from '../testing/browser';
+import { expectNotice, openStudio, type StudioSession } from '../testing/browser';
 import { estimateStlBytes, formatFileSize } from './MetricsPanel';
 
 // The editor on the built page with the real generation worker, in headless Chromium.
@@ -247,7 +247,7 @@ describe('editor', () => {
     expect((bytes - 84) % 50).toBe(0);
     expect(bytes).toBe(estimateStlBytes((bytes - 84) / 50));
     expect(await metric(page, 'STL estimate')).toBe(formatFileSize(bytes));
-    await page.locator('.toast', { hasText: 'STL exported successfully.' }).waitFor();
+    await expectNotice(page, 'STL exported successfully.');
   });
 
   it('shows the stand sections, rows and heading', async () => {

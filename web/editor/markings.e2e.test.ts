@@ -194,18 +194,13 @@ describe('custom bands and markings', () => {
     expect(await upload.locator('strong').innerText()).toBe('Choose logo file');
 
     await chooseLogo('filled-star.svg');
-    await expectNotice(page, 'Prepared “filled-star.svg” as printable geometry.');
     // Announced politely; a refusal at once.
-    expect(await page.getByRole('status').filter({ hasText: 'Prepared “filled-star.svg”' }).count()).toBe(1);
+    expect((await expectNotice(page, 'Prepared “filled-star.svg” as printable geometry.')).role).toBe('status');
     expect(await titles(markingList())).toEqual(['filled-star.svg']);
     expect(await upload.locator('strong').innerText()).toBe('filled-star.svg');
 
     await chooseLogo('stroke-only.svg');
-    await expectNotice(page, 'This SVG has no filled paths. Convert strokes to outlines and try again.');
-    expect(await page.getByRole('alert').locator('.toast').innerText()).toBe(
-      'This SVG has no filled paths. Convert strokes to outlines and try again.',
-    );
-    expect(await page.getByRole('status').filter({ hasText: 'no filled paths' }).count()).toBe(0);
+    expect((await expectNotice(page, 'This SVG has no filled paths. Convert strokes to outlines and try again.')).role).toBe('alert');
     expect(await titles(markingList())).toEqual(['filled-star.svg']);
 
     await chooseLogo('ring.png');

@@ -63,14 +63,14 @@ export async function recordBuilds(page: Page): Promise<void> {
 }
 
 /** Waits for a finished build whose request satisfies `test` (a function source run in the page). */
-export async function waitForBuildOf(page: Page, test: string, timeout = 150_000): Promise<BuildRecord> {
+export async function waitForBuildOf(page: Page, test: string): Promise<BuildRecord> {
   const handle = await page.waitForFunction(
     (source) => {
       const matches = new Function('parameters', `return (${source})(parameters);`) as (p: unknown) => boolean;
       return window.__builds.find((build) => matches(build.parameters)) ?? false;
     },
     test,
-    { timeout, polling: 100 },
+    { polling: 100 },
   );
   return (await handle.jsonValue()) as BuildRecord;
 }
@@ -102,9 +102,7 @@ export async function leaveEditor(page: Page) {
   await page.locator('.view-projects').waitFor();
 }
 
-export async function expectNotice(page: Page, text: string) {
-  await page.waitForFunction((expected) => document.querySelector('.toast')?.textContent === expected, text);
-}
+export { expectNotice } from '../testing/browser';
 
 export function slider(scope: Page | Locator, label: string): Locator {
   return scope.getByRole('slider', { name: label, exact: true });

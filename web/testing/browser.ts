@@ -65,8 +65,56 @@ export const chromiumArgs = [
 ];
 
 /**
+ * Kept in every page before its own scripts: each notice the studio shows, in order, with the role
+ * of the live region that announces it. A notice hides itself after a few seconds, which a test on
+ * a busy machine may only look after; it finds the notice here instead.
+ */
+const noticeRecorder = `(() => {
+  const notices = (window.__notices = []);
+  let shown = null;
+  const look = () => {
+    const toast = document.querySelector('.toast');
+    if (!toast) return void (shown = null);
+    const text = toast.textContent;
+    if (shown && shown.toast === toast && shown.text === text) return;
+    shown = { toast, text };
+    notices.push({ text, role: (toast.parentElement && toast.parentElement.getAttribute('role')) || '' });
+  };
+  new MutationObserver(look).observe(document, { subtree: true, childList: true, characterData: true });
+})();`;
+
+export interface ShownNotice {
+  text: string;
+  /** `status` (announced politely) or `alert`. */
+  role: string;
+}
+
+declare global {
+  interface Window {
+    __notices: ShownNotice[];
+  }
+}
+
+/**
+ * Waits until the page has shown this notice (its exact text, or text the pattern matches) since
+ * the last one a test waited for, and answers it with the region that announced it. Notices come in
+ * order: the ones before it are passed over.
+ */
+export async function expectNotice(page: Page, text: string | RegExp): Promise<ShownNotice> {
+  const wanted = typeof text === 'string' ? { exact: text } : { source: text.source, flags: text.flags };
+  const found = await page.waitForFunction((want) => {
+    const matches = (shown: string) =>
+      'exact' in want ? shown === want.exact : new RegExp(want.source, want.flags).test(shown);
+    const at = window.__notices.findIndex((notice) => matches(notice.text));
+    return at >= 0 && window.__notices.splice(0, at + 1)[at];
+  }, wanted);
+  return (await found.jsonValue()) as ShownNotice;
+}
+
+/**
  * Launches the browser. Its every context (and so every page, also from `browser.newPage()`) waits
- * for a state until the tests' deadline rather than Playwright's 30 s, which a busy machine misses.
+ * for a state until the tests' deadline rather than Playwright's 30 s, which a busy machine misses,
+ * and records the notices its pages show (see `expectNotice`).
  */
 export async function launchBrowser(): Promise<Browser> {
   const browser = await chromium.launch({
@@ -80,6 +128,7 @@ export async function launchBrowser(): Promise<Browser> {
     const context = await newContext(options);
     context.setDefaultTimeout(testDeadlineMs);
     context.setDefaultNavigationTimeout(testDeadlineMs);
+    await context.addInitScript(noticeRecorder);
     return context;
   };
   return browser;

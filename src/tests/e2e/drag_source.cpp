@@ -1,7 +1,9 @@
 // A small window at the top left of the screen that offers one file for dragging (text/uri-list),
-// for the test that drops a file on the studio window.
+// for the test that drops a file on the studio window. Prints "drag ended" once a drag of it is over
+// (the window it was dropped on has taken the drop, or refused it).
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -11,6 +13,11 @@ std::string uri;
 void onDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
   const gchar* uris[] = {uri.c_str(), nullptr};
   gtk_selection_data_set_uris(data, const_cast<gchar**>(uris));
+}
+
+void onDragEnd(GtkWidget*, GdkDragContext*, gpointer) {
+  std::printf("drag ended\n");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -31,6 +38,7 @@ int main(int argc, char** argv) {
   GtkTargetEntry target = {const_cast<gchar*>("text/uri-list"), 0, 0};
   gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(box, "drag-data-get", G_CALLBACK(onDragDataGet), nullptr);
+  g_signal_connect(box, "drag-end", G_CALLBACK(onDragEnd), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   gtk_main();

@@ -140,6 +140,7 @@ dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep 
 type_path() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"
+  dialog_has_focus || return 0
   xdotool key --clearmodifiers Return
   if [[ ${2-} == replace ]] && dialog_awaited replace_question_or_closed; then
     local question
@@ -163,6 +164,9 @@ replace_question() {
 }
 replace_question_or_closed() { ! dialog_open "$DIALOG" || [[ -n $(replace_question) ]]; }
 dialog_closed() { ! dialog_open "$DIALOG"; }
+# dialog_has_focus: the save dialog is still shown and has the keyboard, so that keys sent now
+# cannot reach the window shown after it (the studio, or the next dialog) once it has closed.
+dialog_has_focus() { dialog_open "$DIALOG" && [[ $(xdotool getwindowfocus 2>/dev/null) == "$DIALOG" ]]; }
 
 # dialog_awaited <command...>: runs the command until it succeeds, for as long as the save dialog's
 # patience lasts (see answer_dialog); whether it succeeded.
@@ -185,9 +189,10 @@ answer_dialog() {
   DIALOG_PATIENCE=1000
   while dialog_open "$DIALOG"; do
     xdotool windowfocus --sync "$DIALOG" 2>/dev/null || true
-    "$@"
-    dialog_awaited dialog_closed || true
+    if dialog_has_focus; then "$@"; fi
+    dialog_awaited dialog_closed && break
     DIALOG_PATIENCE=$((DIALOG_PATIENCE * 2))
+    echo "the save dialog is still open; answering it again, then waiting up to ${DIALOG_PATIENCE} ms" >&2
   done
 }
 
