@@ -8,7 +8,8 @@
  * quality, the basketball's also as the plain union of bands and caps,
  * with the volume of the one against the other. Wide ribs on small balls
  * at draft, which close some or all of the cells, are built as the holed
- * (or plain) shell and as the plain union.
+ * (or plain) shell and as the plain union. Lattices whose struts fill a
+ * plain shell are built as that shell and as the tubes.
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
@@ -137,6 +138,21 @@ registerBench({
       const plain = await measure(bench, `${label}, plain union`, 1, () => ribs('pieces'));
       bench.compare(label, `${label}, plain union`);
       bench.note(`${label}: volume ${((built.volume / plain.volume - 1) * 100).toFixed(3)} % against the plain union`);
+    }
+
+    // Struts far wider than the cells at draft: the plain shell they fill against the tubes.
+    for (const [label, pattern, diameter] of [
+      ['hexagon lattice f8 struts 10 mm on 20 mm draft', 'hexagons', 20],
+      ['triangle lattice f8 struts 10 mm on 30 mm draft', 'triangles', 30],
+    ] as const) {
+      const parameters: DesignParameters = { ...base, pattern, cellFrequency: 8, featureWidth: 10, diameter, quality: 'draft' };
+      const strutRadius = parameters.featureWidth / 2;
+      const struts = (construction: LatticeConstruction) =>
+        buildLatticeStruts(kernel, chooseNetwork(parameters), diameter / 2 - strutRadius, strutRadius, strutSegments('draft'), construction);
+      const built = await measure(bench, label, 5, () => struts('fitted'));
+      const tubes = await measure(bench, `${label}, tubes`, 1, () => struts('tubes'));
+      bench.compare(label, `${label}, tubes`);
+      bench.note(`${label}: volume ${((built.volume / tubes.volume - 1) * 100).toFixed(3)} % against the tubes`);
     }
 
     const seam: DesignParameters = { ...defaultParameters, mode: 'solid', diameter: 2 * R, seamOperation: 'raised' };

@@ -43,7 +43,7 @@ import { crossProduct, dotProduct, normalizeVector, scaleVector, type Vec3 } fro
 const holeMargin = 0.25;
 
 /** The cells of a junction network, each as its vertices counter-clockwise seen from outside; null unless every cell is convex. */
-function networkCells(network: SphereNetwork): { units: Vec3[]; cells: number[][] } | null {
+export function networkCells(network: SphereNetwork): { units: Vec3[]; cells: number[][] } | null {
   const junctions = junctionNetwork(network);
   if (!junctions) return null;
   const { units, edges, outgoing } = junctions;

@@ -6,6 +6,7 @@ import { mergeNetworks, sampleClosedCurve, sampleOpenCurve } from './seam-curves
 import { release } from './solids';
 import {
   buildLatticeStruts,
+  coveredShell,
   chooseNetwork,
   dualNetwork,
   faceCentres,
@@ -367,6 +368,30 @@ describe('buildLatticeStruts with the kernel', () => {
     expect(plain.volume).toBeGreaterThan(0);
     // Both are tessellations of the same struts and balls.
     expect(Math.abs(tubes.volume - plain.volume) / plain.volume).toBeLessThan(0.005);
+  });
+
+  // Struts much wider than the cells fill a plain shell; narrower ones, or coarse cells, do not.
+  it.each([
+    ['triangles f8, struts reaching half way in', triangleNetwork(8), 10, 5, 12, { inner: 5, outer: 15 }],
+    ['hexagons f8, struts reaching the centre', dualNetwork(geodesicSphere(8)), 5, 5, 12, { inner: 0, outer: 10 }],
+    ['hexagons f3 at the same size: the cells ripple the surface', dualNetwork(geodesicSphere(3)), 5, 5, 12, null],
+    ['triangles f8 with thin struts', triangleNetwork(8), 10, 0.3, 12, null],
+    ['hexagons f8 at standard: a finer tolerance', dualNetwork(geodesicSphere(8)), 10, 5, 20, null],
+    ['football: coarse cells', footballNetwork(), 5, 5, 12, null],
+  ])('%s', (_, network, radius, strutRadius, segments, shell) => {
+    const found = coveredShell(network, radius, strutRadius, segments);
+    if (!shell) {
+      expect(found).toBeNull();
+      return;
+    }
+    expect(found).toMatchObject(shell);
+    const result = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments));
+    // The kernel splits a closed cavity off as a part of its own.
+    expect(result).toMatchObject({ status: 'NoError', parts: shell.inner > 0 ? 2 : 1, genus: shell.inner > 0 ? -1 : 0 });
+    // Round struts fill the shell to within their tessellation error; the built spheres a little less.
+    const full = (4 / 3) * Math.PI * (shell.outer ** 3 - shell.inner ** 3);
+    expect(result.volume / full).toBeGreaterThan(0.985);
+    expect(result.volume / full).toBeLessThan(1);
   });
 
   it('builds a lattice of one part whose genus counts its cells', () => {

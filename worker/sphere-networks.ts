@@ -10,7 +10,8 @@ import type { Manifold } from 'manifold-3d';
 import { builtCellFrequency } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
-import { solidFromMesh, sphereAt, strutBetween, unionAll, withSolids } from './solids';
+import { networkCells } from './rib-cells';
+import { solidFromMesh, sphereAt, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { addVectors, crossProduct, dotProduct, normalizeVector, scaleVector, slerpUnit, type Vec3 } from './vectors';
 
 /** A triangulated unit sphere; every face counter-clockwise seen from outside. */
@@ -351,13 +352,16 @@ export function latticePlan(network: SphereNetwork, radius: number): LatticePlan
 
 
 /**
- * How the lattice solid is assembled. `tubes` (the default) builds every
- * run of struts as one bent tube mesh and fills each node with the part
- * of its ball that the tubes leave open; `pieces` unites one cylinder per
- * chord and one ball per node in a single batch. Both give the same solid
- * to within the tessellation of the parts.
+ * How the lattice solid is assembled. `fitted` (the default) builds the
+ * plain shell the struts fill when they are so much wider than the cells
+ * that their union is that shell to within their own tessellation error
+ * (`coveredShell`), and the tubes otherwise. `tubes` builds every run of
+ * struts as one bent tube mesh and fills each node with the part of its
+ * ball that the tubes leave open; `pieces` unites one cylinder per chord
+ * and one ball per node in a single batch. All give the same solid to
+ * within the tessellation of the parts.
  */
-export type LatticeConstruction = 'tubes' | 'pieces';
+export type LatticeConstruction = 'fitted' | 'tubes' | 'pieces';
 
 /**
  * Struts of the given radius along every edge of the network, drawn at the
@@ -370,8 +374,10 @@ export function buildLatticeStruts(
   radius: number,
   strutRadius: number,
   segments: number,
-  construction: LatticeConstruction = 'tubes',
+  construction: LatticeConstruction = 'fitted',
 ): Manifold {
+  const shell = construction === 'fitted' ? coveredShell(network, radius, strutRadius, segments) : null;
+  if (shell) return plainShell(kernel, shell);
   const plan = latticePlan(network, radius);
   if (construction === 'pieces') {
     return withSolids((scope) => {
@@ -383,6 +389,104 @@ export function buildLatticeStruts(
     });
   }
   return buildTubeLattice(kernel, plan, strutRadius, segments);
+}
+
+// ---------------------------------------------------------------------------
+// Struts that close every cell.
+//
+// Struts much wider than the cells overlap one another along most of their
+// length: their union is a shell between radius − r and radius + r whose
+// surfaces only ripple between the chords, by less than the struts' own
+// tessellation error r(1 − cos(π/S)). Uniting thousands of such pieces is
+// where a dense, wide lattice spends its time (every piece crosses hundreds
+// of others), so that shell is built directly instead.
+//
+// The bound, for every cell of the network and every chord pq along its
+// sides: the fan triangle T = (C, p, q), C the cell's centre direction at
+// the network radius, covers the cell's directions. A ray from the centre
+// meets T at x, within h = |C − pq| of a point s of the chord (the distance
+// to a segment is convex, so largest at a corner of T). With φ the largest
+// angle between T's normal and its corners' directions, the point at
+// distance t from x along the ray is within √(h² + t² + 2|t|h sin φ) of s,
+// so within r for |t| ≤ τ = √(h² sin²φ + r² − h²) − h sin φ. Every ray is
+// therefore covered from radius − τ to m + τ, m the distance of T's plane
+// from the centre, and no strut reaches outside radius ± r or deeper than
+// the chords' own dip radius·(1 − cos(α/2)) below radius − r.
+// ---------------------------------------------------------------------------
+
+/** The plain shell a lattice's struts fill, as its inner radius (0 for a full ball) and outer radius. */
+export interface CoveredShell {
+  inner: number;
+  outer: number;
+  /** Circular segments that keep the spheres within the struts' own tessellation error. */
+  segments: number;
+}
+
+/**
+ * The shell the struts of the network fill to within their own
+ * tessellation error, or null when some cell leaves more open than that
+ * (or the network's cells are not convex junction cells).
+ */
+export function coveredShell(network: SphereNetwork, radius: number, strutRadius: number, segments: number): CoveredShell | null {
+  const tolerance = strutRadius * (1 - Math.cos(Math.PI / segments));
+  // Cheap first test: a cell side must be shorter than the strut is wide.
+  for (const [a, b] of network.edges) {
+    if (angleBetween(network.vertices[a], network.vertices[b]) * radius > strutRadius) return null;
+  }
+  const found = networkCells(network);
+  if (!found) return null;
+  const vertices = network.vertices;
+  let reach = strutRadius;
+  let outerGap = 0;
+  let deepest = 0;
+  for (const cell of found.cells) {
+    let sum: Vec3 = [0, 0, 0];
+    for (const v of cell) sum = addVectors(sum, vertices[v]);
+    const centre = scaleVector(normalizeVector(sum), radius);
+    for (let i = 0; i < cell.length; i++) {
+      const u = vertices[cell[i]];
+      const d = vertices[cell[(i + 1) % cell.length]];
+      const w = angleBetween(u, d);
+      const n = Math.max(2, Math.ceil(w / strutArc));
+      deepest = Math.max(deepest, radius * (1 - Math.cos(w / n / 2)));
+      let p = scaleVector(u, radius);
+      for (let k = 1; k <= n; k++) {
+        const q = scaleVector(slerpUnit(u, d, k / n), radius);
+        const h = segmentDistance(centre, p, q);
+        const normal = normalizeVector(crossProduct(subtract(p, centre), subtract(q, centre)));
+        let sinPhi = 0;
+        for (const corner of [centre, p, q]) {
+          const c = normalizeVector(corner);
+          sinPhi = Math.max(sinPhi, Math.hypot(...crossProduct(normal, c)));
+        }
+        if (!(h < strutRadius)) return null;
+        const tau = Math.sqrt(h * h * sinPhi * sinPhi + strutRadius * strutRadius - h * h) - h * sinPhi;
+        reach = Math.min(reach, tau);
+        outerGap = Math.max(outerGap, radius - Math.abs(dotProduct(normal, centre)));
+        p = q;
+      }
+    }
+  }
+  const inner = radius - strutRadius;
+  const innerGap = Math.max(strutRadius - reach, inner > 0 ? deepest : 0);
+  if (outerGap + strutRadius - reach > tolerance || innerGap > tolerance) return null;
+  const outer = radius + strutRadius;
+  // The kernel's sphere of S segments lies within about R(1 − cos(π/S)) of its radius between its
+  // vertices; a quarter of the struts' error keeps the shell's volume that of round struts.
+  const sphere = 4 * Math.ceil(Math.PI / Math.acos(1 - tolerance / (4 * outer)) / 4);
+  return { inner: Math.max(0, inner), outer, segments: Math.max(4 * segments, sphere) };
+}
+
+function segmentDistance(x: Vec3, p: Vec3, q: Vec3): number {
+  const pq = subtract(q, p);
+  const t = Math.min(1, Math.max(0, dotProduct(subtract(x, p), pq) / dotProduct(pq, pq)));
+  return vectorDistance(x, addVectors(p, scaleVector(pq, t)));
+}
+
+function plainShell(kernel: MeshKernel, shell: CoveredShell): Manifold {
+  const ball = kernel.Manifold.sphere(shell.outer, shell.segments);
+  if (!(shell.inner > 0)) return ball;
+  return subtractSolid(ball, kernel.Manifold.sphere(shell.inner, shell.segments));
 }
 
 // ---------------------------------------------------------------------------
