@@ -49,10 +49,10 @@ add_executable(brivel-drag-source src/tests/e2e/drag_source.cpp)
 target_link_libraries(brivel-drag-source PRIVATE PkgConfig::GTK)
 
 set(BRIVEL_E2E "${CMAKE_SOURCE_DIR}/src/tests/e2e")
-find_program(XVFB_RUN xvfb-run)
+find_program(XVFB Xvfb)
 add_test(NAME e2e.no_display COMMAND bash "${BRIVEL_E2E}/no_display.sh" $<TARGET_FILE:brivel>)
-if(XVFB_RUN)
-  set(BRIVEL_XVFB "${XVFB_RUN}" -a -s "-screen 0 1920x1080x24")
+if(XVFB)
+  set(BRIVEL_XVFB bash "${BRIVEL_E2E}/xvfb.sh")
   add_test(NAME e2e.window
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/window.sh" $<TARGET_FILE:brivel> $<TARGET_FILE:brivel-close-window>)
   add_test(NAME e2e.page COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/page.sh" $<TARGET_FILE:brivel-driver-host>)
@@ -82,7 +82,7 @@ if(XVFB_RUN)
                    $<TARGET_FILE:brivel-close-window>)
   add_test(NAME e2e.logo_upload COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/logo_upload.sh" $<TARGET_FILE:brivel-driver-host>)
 else()
-  message(WARNING "xvfb-run not found: the end-to-end host tests are not run")
+  message(WARNING "Xvfb not found: the end-to-end host tests are not run")
 endif()
 # Every end-to-end case above, and any added to it, runs with the deadline; each but the one without
 # a display runs a whole web engine (several processes): two cores' worth each.

@@ -42,20 +42,19 @@ BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$HOST"
 take_result 60 "the write to the healthy folder got no answer"
 [[ $(cat "$HOME/exports/ball.stl") == healthy ]] || fail "the healthy folder does not hold the file"
 # The window closes once the page has its answer; the end waits for the frozen writes a while.
-waited=0
-until grep -q 'file writes unfinished' "$HOST_ERR"; do
-  ((waited++ < 600)) || fail "no word on standard error of the unfinished writes"
-  sleep 0.1
-done
+wait_until "no word on standard error of the unfinished writes" grep -q 'file writes unfinished' "$HOST_ERR"
 for path in "$NAS/ball.stl" "$NAS/sub/stand.stl"; do
   grep -qxF "  write to $path" "$HOST_ERR" || fail "the unfinished write to $path is not named"
 done
 [[ -z $(xdotool search --onlyvisible --name '^Brivel' 2>/dev/null) ]] || fail "a window is left"
 # The program has ended: only the two threads held inside the frozen file system's kernel calls
 # remain of it, and they go as soon as it answers again.
-sleep 0.5
-state=$(awk '{print $3}' "/proc/$HOST_PID/stat" 2>/dev/null || echo gone)
-[[ $state == Z || $state == gone ]] || fail "the program still runs (state $state)"
+program_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$HOST_PID/stat" 2>/dev/null || echo gone)
+  [[ $state == Z || $state == gone ]]
+}
+wait_until "the program did not end after naming the unfinished writes" program_ended
 [[ $(cat "$NAS/ball.stl") == "old ball" ]] || fail "the old file changed"
 fsfreeze -u "$NAS"
 wait_exit 15

@@ -1,4 +1,5 @@
-# Shared steps of the end-to-end host tests; sourced by each case, which runs inside xvfb-run.
+# Shared steps of the end-to-end host tests; sourced by each case, which runs on a virtual display
+# of its own (xvfb.sh).
 # Every case gets its own home, data and cache folders.
 #
 # Every wait here is for a state of the host or the page (a line printed, a window shown, a file
@@ -95,6 +96,8 @@ wait_exit() {
 wait_window() {
   local id=""
   until id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [[ -n "$id" ]]; do
+    # A window the host was to show cannot come once it has ended.
+    [[ -z "$HOST_PID" ]] || ! host_ended || fail "the host ended before a window titled /$1/ showed"
     before_deadline || fail "no window titled /$1/ by the deadline (${E2E_DEADLINE_SECONDS}s)"
     sleep 0.1
   done
