@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { createMarking, type Marking } from '../web/model/markings';
+import { outlineFontKeys, type OutlineFont } from '../web/outlines/fonts';
 import { glyphsToVectorData } from '../web/outlines/text-outlines';
 import { testFont } from '../web/outlines/test-fonts';
 import { loadMeshKernel, type MeshKernel } from './kernel';
@@ -10,8 +11,10 @@ import {
   bitmapFont,
   bitmapText,
   bitmapToRectangles,
+  characterName,
   cornerBridgeShare,
   extrudeOutline,
+  lackingCharactersWarning,
   markingBitmap,
   markingList,
   markingOutline,
@@ -292,6 +295,77 @@ describe('markingOutline', () => {
       expect(markingOutline({ ...textMarking(), size: size as number })).toBeNull();
     },
   );
+});
+
+describe('characters the outline source lacks', () => {
+  const allFonts = (lacking: string[]) => ({ modern: lacking, rounded: lacking, technical: lacking });
+  // Per text: what each font lays out as its glyph 0 (outline data), and what the bitmap letters draw as "?".
+  const cases: [string, Record<OutlineFont, string[]>, string[]][] = [
+    ['Brivel 72', allFonts([]), []],
+    ['  ', allFonts([]), []],
+    ['Café', allFonts([]), ['É']],
+    ['a.b-c', allFonts([]), ['.', '-']],
+    ['Straße', allFonts([]), []],
+    ['日本', allFonts(['日', '本']), ['日', '本']],
+    ['⚽😀', allFonts(['⚽', '😀']), ['⚽', '😀']],
+    ['GO ⚽️⚽', allFonts(['⚽', '\ufe0f']), ['⚽', '\ufe0f']],
+    ['A\tB', allFonts(['\t']), ['\t']],
+    ['Ă↑∕', { modern: ['Ă', '∕'], rounded: ['↑'], technical: [] }, ['Ă', '↑', '∕']],
+    // The bitmap letters draw the first 12 UTF-16 units, the outlines the first 24.
+    ['ABCDEFGHIJKL日', allFonts(['日']), []],
+    ['ABCDEFGHIJK😀', allFonts(['😀']), ['\ud83d']],
+  ];
+  const outlineOf = (text: string, font: OutlineFont, vectorData: string) =>
+    markingOutline(textMarking({ text, font, vectorData }))!;
+
+  it.each(cases)('%j', (text, byFont, bitmap) => {
+    for (const font of outlineFontKeys) {
+      const outlined = outlineOf(text, font, glyphsToVectorData(text, testFont(font)));
+      expect(outlined.source, font).toBe('vectorData');
+      expect(outlined.lacking, font).toEqual(byFont[font]);
+      const lettered = outlineOf(text, font, '');
+      expect(lettered.source, font).toBe('bitmap');
+      expect(lettered.lacking, font).toEqual(bitmap);
+    }
+  });
+
+  it('takes the bitmap letters for outline data without a valid contour, and the default font for an unknown one', () => {
+    expect(outlineOf('日', 'modern', '[[[0,0,0],[1,0],[0,1]]]')).toMatchObject({ source: 'bitmap', lacking: ['日'] });
+    const unknownFont = markingOutline({ ...textMarking({ text: 'Ă∕', vectorData: JSON.stringify([triangle]) }), font: 'gothic' as OutlineFont })!;
+    expect(unknownFont.lacking).toEqual(['Ă', '∕']);
+  });
+
+  it('finds nothing lacking in a logo', () => {
+    const logo = { ...createMarking('logo'), text: '日本', logoMask: '11/11', size: 10 };
+    expect(markingOutline(logo)).toMatchObject({ source: 'bitmap', lacking: [] });
+    expect(markingOutline({ ...logo, vectorData: JSON.stringify([triangle]) })).toMatchObject({ source: 'vectorData', lacking: [] });
+  });
+
+  it.each([
+    ['日', '日'],
+    ['😀', '😀'],
+    ['É', 'É'],
+    ['\t', 'U+0009'],
+    ['\u00a0', 'U+00A0'],
+    ['\u00ad', 'U+00AD'],
+    ['\u200d', 'U+200D'],
+    ['\ufe0f', 'U+FE0F'],
+    ['\u0301', 'U+0301'],
+    ['\ud83d', 'U+D83D'],
+    ['\u{e0041}', 'U+E0041'],
+  ])('names %j as %s', (character, name) => {
+    expect(characterName(character)).toBe(name);
+  });
+
+  it('writes one sentence per outline, box or question mark by its source', () => {
+    expect(lackingCharactersWarning('Marking "❤️x"', { source: 'vectorData', lacking: ['❤', '\ufe0f'] })).toBe(
+      'Marking "❤️x" has characters the font lacks (❤, U+FE0F); each is printed as a box.',
+    );
+    expect(lackingCharactersWarning('Label "日本"', { source: 'bitmap', lacking: ['日', '本'] })).toBe(
+      'Label "日本" has characters the font lacks (日, 本); each is printed as a question mark.',
+    );
+    expect(lackingCharactersWarning('Marking "AB"', { source: 'vectorData', lacking: [] })).toBeNull();
+  });
 });
 
 describe('roundedRectOutline', () => {

@@ -5,7 +5,8 @@
  * Everything here is pure arithmetic except `extrudeOutline`, which makes a kernel solid.
  */
 import type { CrossSection, Manifold, Vec2 } from 'manifold-3d';
-import type { DesignParameters, MarkingType } from '../web/model/parameters';
+import { missingCharacters } from '../web/outlines/font-coverage';
+import { outlineFonts, type DesignParameters, type MarkingType, type OutlineFont } from '../web/model/parameters';
 import type { Marking } from '../web/model/markings';
 import type { MeshKernel } from './kernel';
 import { withSolids, type SolidScope } from './solids';
@@ -37,6 +38,13 @@ export interface OutlineRegion {
 export interface MarkingOutline extends OutlineRegion {
   width: number;
   height: number;
+  /** Where the contours came from: the prepared outline data, or the bitmap letters or mask. */
+  source: 'vectorData' | 'bitmap';
+  /**
+   * Of a text marking, the characters that source has no glyph for, each once in text order:
+   * the font's glyph 0 (a box) stands for them in outline data, the letter "?" in bitmap letters.
+   */
+  lacking: string[];
 }
 
 /**
@@ -54,6 +62,8 @@ export interface OutlineSource {
   text?: unknown;
   logoMask?: unknown;
   vectorData?: unknown;
+  /** The font the outline data was made in. */
+  font?: unknown;
   size?: unknown;
 }
 
@@ -212,14 +222,23 @@ export const bitmapFont: Readonly<Record<string, readonly string[]>> = Object.fr
 
 export const bitmapGlyphRows = 7;
 
+/** The characters drawn for a text in bitmap letters: upper-cased, its first 12 UTF-16 units. */
+export function bitmapCharacters(text: string): string[] {
+  return Array.from(text.toUpperCase().slice(0, maxBitmapTextLength));
+}
+
+function hasBitmapGlyph(character: string): boolean {
+  return Object.hasOwn(bitmapFont, character);
+}
+
 /** Upper-cased text in the built-in letters, one empty column between glyphs. */
 export function bitmapText(text: string): Bitmap {
-  const characters = Array.from(text.toUpperCase().slice(0, maxBitmapTextLength));
+  const characters = bitmapCharacters(text);
   const rows: Bitmap = [];
   for (let row = 0; row < bitmapGlyphRows; row += 1) {
     rows.push(
       characters
-        .map((character) => (Object.hasOwn(bitmapFont, character) ? bitmapFont[character] : bitmapFont['?'])[row])
+        .map((character) => (hasBitmapGlyph(character) ? bitmapFont[character] : bitmapFont['?'])[row])
         .join('0'),
     );
   }
@@ -237,11 +256,49 @@ export function markingBitmap(marking: OutlineSource): Bitmap {
       .filter((piece) => maskRow.test(piece))
       .slice(0, maxMaskRows);
   }
-  if (marking.type === 'text') {
-    const trimmed = typeof marking.text === 'string' ? marking.text.trim() : '';
-    return bitmapText(trimmed.length > 0 ? trimmed : defaultBitmapText);
-  }
+  if (marking.type === 'text') return bitmapText(bitmapTextOf(marking));
   return [];
+}
+
+/** The text a text marking draws in bitmap letters: trimmed, "BRIVEL" when nothing is left. */
+function bitmapTextOf(marking: OutlineSource): string {
+  const trimmed = typeof marking.text === 'string' ? marking.text.trim() : '';
+  return trimmed.length > 0 ? trimmed : defaultBitmapText;
+}
+
+/** The characters of a text that the bitmap letters draw as "?", each once, in text order. */
+export function bitmapMissingCharacters(text: string): string[] {
+  return [...new Set(bitmapCharacters(text).filter((character) => !hasBitmapGlyph(character)))];
+}
+
+/** The outline font of a marking; a key the fonts do not know counts as the default font. */
+function outlineFontOf(marking: OutlineSource): OutlineFont {
+  const font = marking.font;
+  return outlineFonts.find((key) => key === font) ?? 'modern';
+}
+
+/** The characters a text marking's outline source has no glyph for. */
+function lackingCharacters(marking: OutlineSource, source: MarkingOutline['source']): string[] {
+  if (marking.type !== 'text') return [];
+  if (source === 'bitmap') return bitmapMissingCharacters(bitmapTextOf(marking));
+  return missingCharacters(typeof marking.text === 'string' ? marking.text : '', outlineFontOf(marking));
+}
+
+/** How a warning names a character: as itself, or as U+XXXX when it prints nothing of its own. */
+export function characterName(character: string): string {
+  if (!/^[\p{C}\p{Z}\p{M}\p{Default_Ignorable_Code_Point}]$/u.test(character)) return character;
+  const codePoint = character.codePointAt(0) ?? 0;
+  return `U+${codePoint.toString(16).toUpperCase().padStart(4, '0')}`;
+}
+
+/**
+ * The sentence for an outline with characters its source has no glyph for, about `subject` (as
+ * 'Marking "…"'); null when it has none.
+ */
+export function lackingCharactersWarning(subject: string, outline: Pick<MarkingOutline, 'source' | 'lacking'>): string | null {
+  if (outline.lacking.length === 0) return null;
+  const printedAs = outline.source === 'bitmap' ? 'a question mark' : 'a box';
+  return `${subject} has characters the font lacks (${outline.lacking.map(characterName).join(', ')}); each is printed as ${printedAs}.`;
 }
 
 /** One counter-clockwise rectangle per horizontal run of inked cells; the grid spans 1 unit. */
@@ -326,7 +383,8 @@ export function markingOutline(marking: OutlineSource): MarkingOutline | null {
   const size = marking.size;
   if (typeof size !== 'number' || !Number.isFinite(size) || size <= 0) return null;
   let region = readVectorData(marking.vectorData ?? '');
-  if (region.contours.length === 0) {
+  const source: MarkingOutline['source'] = region.contours.length > 0 ? 'vectorData' : 'bitmap';
+  if (source === 'bitmap') {
     const bitmap = markingBitmap(marking);
     region = { contours: [...bitmapToRectangles(bitmap), ...bitmapCornerBridges(bitmap)] };
   }
@@ -352,6 +410,8 @@ export function markingOutline(marking: OutlineSource): MarkingOutline | null {
     contours: region.contours.map((contour) => contour.map(([x, y]): Vec2 => [(x - cx) * scale, (y - cy) * scale])),
     width: w0 * scale,
     height: h0 * scale,
+    source,
+    lacking: lackingCharacters(marking, source),
   };
   if (region.groups) outline.groups = region.groups;
   return outline;

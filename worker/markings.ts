@@ -18,6 +18,7 @@ import type { MeshKernel } from './kernel';
 import {
   defaultBitmapText,
   extrudeOutline,
+  lackingCharactersWarning,
   markingList,
   markingOutline,
   markingRefineLength,
@@ -324,6 +325,15 @@ export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'log
 /** The sentence for a marking that cannot touch the ball. */
 export function lostMarkingWarning(marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>): string {
   return `Marking "${markingName(marking)}" cannot touch the ball and is left out.`;
+}
+
+/**
+ * The sentence for a built text marking with characters its outline source has no glyph for (see
+ * `MarkingOutline.lacking`); null for any other marking.
+ */
+export function lackingCharactersOfMarking(marking: MarkingToBuild): string | null {
+  const outline = markingOutline(marking);
+  return outline && lackingCharactersWarning(`Marking "${markingName(marking)}"`, outline);
 }
 
 /**

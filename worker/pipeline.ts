@@ -16,6 +16,7 @@ import {
   applyLatticeMarkings,
   applyMarkingsWithSeams,
   applyMarkingsWithoutSeams,
+  lackingCharactersOfMarking,
   lostMarkingWarning,
   type MarkingLedger,
   reliefHeight,
@@ -26,7 +27,7 @@ import type { GenerationRequest, GenerationResult } from './protocol';
 import { strutSegments } from './quality';
 import { addKeychainLoop, outerRadius, shapeToDiameter } from './shaping';
 import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
-import { buildStand } from './stand';
+import { buildStand, standLabelWarning } from './stand';
 import { keepParts, largestPart, partVolumeFloor, release } from './solids';
 import type { MarkingToBuild } from './marking-outlines';
 
@@ -53,13 +54,15 @@ const markingSliverVolume = 0.1;
  * one placed last goes. Loose parts of the body itself beyond the share
  * that finishing drops without a word refuse the build. The unmarked ball
  * is taken over. Also gives how far out the dropped pieces of the body
- * reached, for shaping to tell a ball whose outer surface came off.
+ * reached, for shaping to tell a ball whose outer surface came off, and
+ * the markings that placed pieces, in list order (those reported lost
+ * on the way among them).
  */
 function settleBall(
   unmarked: Manifold,
   place: (base: Manifold, ledger: MarkingLedger) => Manifold,
   lost: (marking: MarkingToBuild) => void,
-): { solid: Manifold; droppedReach: number } {
+): { solid: Manifold; droppedReach: number; placed: MarkingToBuild[] } {
   const skip = new Set<string>();
   try {
     for (;;) {
@@ -99,7 +102,7 @@ function settleBall(
         release(kept.solid);
         throw new Error(separatedPiecesMessage);
       }
-      return { solid: kept.solid, droppedReach };
+      return { solid: kept.solid, droppedReach, placed };
     }
   } finally {
     release(unmarked);
@@ -232,19 +235,24 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
 
   if (parameters.designKind === 'stand') {
     const stand = lap('stand', buildStand(kernel, parameters, registry));
-    return finishMesh(stand, parameters, registry, startTime, 'y', finishTimer);
+    const result = finishMesh(stand, parameters, registry, startTime, 'y', finishTimer);
+    return withWarnings(result, [standLabelWarning(parameters)]);
   }
 
   // Markings that cannot touch the ball are left out and named in the warnings.
   const lostMarkings: string[] = [];
-  const lost = (marking: Parameters<typeof lostMarkingWarning>[0]) => lostMarkings.push(lostMarkingWarning(marking));
+  const lostIds = new Set<string>();
+  const lost = (marking: Parameters<typeof lostMarkingWarning>[0]) => {
+    lostIds.add(String(marking.id));
+    lostMarkings.push(lostMarkingWarning(marking));
+  };
 
   const radii = ballRadii(parameters);
   if (radii.body <= parameters.wallThickness) throw new Error(noPrintableBodyMessage);
   const hasSeams = parameters.seamPattern !== 'none';
   let solid: Manifold;
   // The marked ball with its loose parts gone, and how far out the dropped ones reached.
-  let settled: { solid: Manifold; droppedReach: number };
+  let settled: ReturnType<typeof settleBall>;
 
   if (parameters.mode === 'lattice') {
     if (parameters.pattern === 'dots' || parameters.pattern === 'spikes') throw new Error(latticePatternMessage);
@@ -304,7 +312,15 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
     ),
   );
   const result = finishMesh(solid, parameters, registry, startTime, undefined, finishTimer);
-  for (const warning of lostMarkings) if (!result.stats.warnings.includes(warning)) result.stats.warnings.push(warning);
+  const built = settled.placed.filter((marking) => !lostIds.has(String(marking.id)));
+  return withWarnings(result, [...lostMarkings, ...built.map(lackingCharactersOfMarking)]);
+}
+
+/** Appends the warnings of the building steps after those of finishing, each once. */
+function withWarnings(result: GenerationResult, warnings: readonly (string | null)[]): GenerationResult {
+  for (const warning of warnings) {
+    if (warning !== null && !result.stats.warnings.includes(warning)) result.stats.warnings.push(warning);
+  }
   return result;
 }
 

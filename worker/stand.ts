@@ -8,7 +8,7 @@ import type { Manifold, Mat4 } from 'manifold-3d';
 import { standLabelSize, standSocketDepth } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
 import type { MeshKernel } from './kernel';
-import { extrudeOutline, markingOutline, type OutlineSource } from './marking-outlines';
+import { extrudeOutline, lackingCharactersWarning, markingOutline, type MarkingOutline, type OutlineSource } from './marking-outlines';
 import { cylinderFacetDip, seatPastFacets } from './facets';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { sphereSegments } from './quality';
@@ -118,6 +118,18 @@ export function standLabelRecord(parameters: LabelKeys): OutlineSource & Record<
   };
 }
 
+/** The label's outline; null when the text is blank or has no outline, and the stand has no label. */
+function standLabelOutline(parameters: LabelKeys): MarkingOutline | null {
+  if (typeof parameters.standText !== 'string' || parameters.standText.trim() === '') return null;
+  return markingOutline(standLabelRecord(parameters));
+}
+
+/** The sentence for a label with characters its outline source has no glyph for; null otherwise. */
+export function standLabelWarning(parameters: LabelKeys): string | null {
+  const outline = standLabelOutline(parameters);
+  return outline && lackingCharactersWarning(`Label "${String(parameters.standText).trim()}"`, outline);
+}
+
 /** The base, standing on z = 0 with its top face at z = height. */
 export function buildStandBase(kernel: MeshKernel, parameters: BaseKeys): Manifold {
   const n = parameters.standBaseSize;
@@ -148,8 +160,7 @@ export function buildStandBase(kernel: MeshKernel, parameters: BaseKeys): Manifo
  * its base and the label stays on the front.
  */
 export function buildStandLabel(kernel: MeshKernel, parameters: LabelKeys): Manifold | null {
-  if (typeof parameters.standText !== 'string' || parameters.standText.trim() === '') return null;
-  const outline = markingOutline(standLabelRecord(parameters));
+  const outline = standLabelOutline(parameters);
   if (!outline) return null;
   const n = parameters.standBaseSize;
   const h = parameters.standHeight;

@@ -2,10 +2,10 @@
 import { parse as parseFont, type Font, type Glyph, type PathCommand } from 'opentype.js';
 import { markingFonts, type OutlineFont } from './fonts';
 import { attachKerning, pairKerning } from './kerning';
+import { outlineCharacters } from './outline-text';
 import { packVectorData, type OutlineContour, type OutlinePoint, type VectorData } from './vector-data';
 
-export const maxOutlineTextLength = 24;
-export const defaultOutlineText = 'BRIVEL';
+export { defaultOutlineText, maxOutlineTextLength } from './outline-text';
 /** Glyphs are laid out at this many units per em. */
 export const outlineLayoutSize = 100;
 export const quadraticSegmentPoints = 12;
@@ -149,10 +149,8 @@ export interface TextLayout {
 
 /** Lays out a trimmed text glyph by glyph: one glyph per code point, no shaping. */
 export function layoutText(text: string, font: Font): TextLayout {
-  const trimmed = text.trim().slice(0, maxOutlineTextLength);
-  const source = trimmed.length > 0 ? trimmed : defaultOutlineText;
   const scale = outlineLayoutSize / font.unitsPerEm;
-  const glyphs = Array.from(source, (character) => font.charToGlyph(character));
+  const glyphs = outlineCharacters(text).map((character) => font.charToGlyph(character));
   const contours: OutlineContour[] = [];
   const groups: number[][] = [];
   let penX = 0;
