@@ -231,6 +231,22 @@ describe('custom bands and markings', () => {
     expect(session.errors).toEqual([]);
   });
 
+  it('names a marking whose characters the font lacks in the result’s warnings, the boxes built', async () => {
+    await openProject(page, 'Plain');
+    await addText().click();
+    await editor().locator('.text-marking-field input').fill('⚽😀');
+    const built = await waitForBuildOf(page, "(p) => p.markings?.[0]?.text === '⚽😀' && p.markings[0].vectorData !== ''");
+    expect(built.ok).toBe(true);
+    // The font's box for each, laid out by the page from the real font.
+    expect((JSON.parse(String(built.parameters.markings![0]!.vectorData)) as { groups: number[][] }).groups).toHaveLength(2);
+    expect(built.markingTriangles).toBeGreaterThan(0);
+    expect(built.warnings!.filter((warning) => warning.startsWith('Marking'))).toEqual([
+      'Marking "⚽😀" has characters the font lacks (⚽, 😀); each is printed as a box.',
+    ]);
+    await leaveEditor(page);
+    expect(session.errors).toEqual([]);
+  });
+
   it('builds outlines for typed text and shows both markings on the ball', async () => {
     await openProject(page, 'Plain');
     await addText().click();

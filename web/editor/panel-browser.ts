@@ -13,6 +13,8 @@ export interface BuildRecord {
   triangles?: number;
   /** Triangles of the marking material (text, logos, the stand label). */
   markingTriangles?: number;
+  /** The result's warnings. */
+  warnings?: string[];
   error?: string;
 }
 
@@ -52,6 +54,7 @@ export async function recordBuilds(page: Page): Promise<void> {
             let marking = 0;
             for (let index = 0; index < materials.length; index += 1) if (materials[index] === 2) marking += 1;
             record.markingTriangles = marking;
+            record.warnings = reply.result.stats.warnings;
           } else {
             record.error = reply.error;
           }
