@@ -1,7 +1,8 @@
 /**
  * Flat outlines of markings and of the stand label, in millimetres: the marking list of a design,
- * the outline sources (prepared outline data, logo mask, built-in bitmap letters), scaling to the
- * marking's size, the rounded frame outline and the extrusion of outlines into thin prisms.
+ * the outline sources (prepared outline data, logo mask, built-in bitmap letters) with the
+ * characters of a text the chosen source has no glyph for, scaling to the marking's size, the
+ * rounded frame outline and the extrusion of outlines into thin prisms.
  * Everything here is pure arithmetic except `extrudeOutline`, which makes a kernel solid.
  */
 import type { CrossSection, Manifold, Vec2 } from 'manifold-3d';
