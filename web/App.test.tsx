@@ -398,6 +398,104 @@ describe('saving', () => {
   });
 });
 
+describe('a project saved while its build runs', () => {
+  const built = 'data:image/webp;base64,QlVJTFQ=';
+  const storedList = () => JSON.parse(localStorage.getItem('brivel.projects.v2')!) as ProjectRecord[];
+  const storedOne = (id: string) => storedList().find((p) => p.id === id)!;
+
+  /** Project "p" open and built, with its picture; then changed and saved again while that change builds. */
+  function saveDuringBuild() {
+    start([project('p', 'Ball'), project('q', 'Other', 'tennis', { updatedAt: '2026-01-30T09:05:00.000Z' })]);
+    click(button('Open Ball'));
+    advance(320);
+    latestWorker().succeed();
+    click(button('Save'));
+    act(() => fakes.panel!.onUpdate('ballColor', '#2050f0'));
+    advance(10);
+    click(button('Save'));
+    expect(button('Export STL').disabled).toBe(true);
+    const saved = storedOne('p');
+    expect(saved.thumbnail).toBe('data:image/webp;base64,TkVX');
+    fakes.picture = built;
+    return saved;
+  }
+
+  it('takes its picture from that build when it is ready, changing nothing else', () => {
+    const saved = saveDuringBuild();
+    const other = storedOne('q');
+    advance(330);
+    latestWorker().succeed();
+    expect(storedList()).toEqual([{ ...saved, thumbnail: built }, other]);
+    expect(Object.keys(storedOne('p'))).toEqual(['id', 'name', 'parameters', 'thumbnail', 'createdAt', 'updatedAt']);
+    expect(saveState()).toBe('Saved');
+    expect(toast()).toBe('Saved “Ball”.');
+    click(button('Projects', q('.project-actions')!));
+    expect(q<HTMLImageElement>('.dashboard-card[data-project-id="p"] img')!.src).toBe(built);
+  });
+
+  it('gives a first save through the dialog the picture under its new id', () => {
+    start();
+    openTemplate('Golf');
+    click(button('Save'));
+    typeInto(q('.save-project-dialog input'), 'Fresh');
+    click(q('.dialog-save-button'));
+    const [fresh] = storedList();
+    expect(fresh.thumbnail).toBeUndefined();
+    fakes.picture = built;
+    advance(320);
+    latestWorker().succeed();
+    expect(storedList()).toEqual([{ ...fresh, thumbnail: built }]);
+  });
+
+  it.each([
+    ['the design is changed after the save', () => act(() => fakes.panel!.onUpdate('diameter', 50))],
+    ['the design is changed after the save and its build is ready', () => {
+      act(() => fakes.panel!.onUpdate('diameter', 50));
+      advance(320);
+      latestWorker().succeed();
+    }],
+    ['the build fails', () => {
+      advance(320);
+      latestWorker().fail('Refused.');
+    }],
+    ['the editor is left and the project opened again', () => {
+      click(button('Projects', q('.project-actions')!));
+      click(button('Open Ball'));
+    }],
+  ])('keeps the saved picture when %s', (_, meanwhile) => {
+    const saved = saveDuringBuild();
+    meanwhile();
+    advance(320);
+    latestWorker().succeed();
+    expect(storedOne('p')).toEqual(saved);
+  });
+
+  it('gives the picture to the newer save only when it saved another design', () => {
+    const saved = saveDuringBuild();
+    act(() => fakes.panel!.onUpdate('diameter', 50));
+    advance(10);
+    click(button('Save'));
+    const newer = storedOne('p');
+    expect(newer).toMatchObject({ thumbnail: saved.thumbnail, parameters: { diameter: 50 } });
+    advance(320);
+    latestWorker().succeed();
+    expect(storedOne('p')).toEqual({ ...newer, thumbnail: built });
+  });
+
+  it('shows a refused write as a failed save does and keeps the list as stored', () => {
+    const saved = saveDuringBuild();
+    refuseProjectWrites();
+    advance(330);
+    latestWorker().succeed();
+    expect(toast()).toBe('The quota has been exceeded.');
+    expect(storedOne('p')).toEqual(saved);
+    expect(saveState()).toBe('Saved');
+    vi.restoreAllMocks();
+    click(button('Projects', q('.project-actions')!));
+    expect(q<HTMLImageElement>('.dashboard-card[data-project-id="p"] img')!.src).toBe('data:image/webp;base64,TkVX');
+  });
+});
+
 describe('duplicating and deleting', () => {
   it('duplicates to “<name> copy” at the head of the list, leaving the editor’s design alone', () => {
     start([project('p', 'Ball', 'tennis', { thumbnail: 'data:image/png;base64,QQ==' })]);

@@ -32,6 +32,7 @@ import {
   deleteProject,
   loadProjects,
   loadTheme,
+  replaceThumbnail,
   saveProject,
   untitledProjectName,
   type ProjectList,
@@ -98,6 +99,13 @@ function controlAfterRemoval(shell: HTMLElement, index: number, control: number)
   return list ? (focusablesIn(list)[0] ?? null) : null;
 }
 
+/** A project saved while its design was being built, waiting for the picture of that build. */
+interface PendingThumbnail {
+  projectId: string;
+  /** `snapshotOf` the design as saved. */
+  snapshot: string;
+}
+
 interface PendingQuestion {
   question: string;
   answer: (yes: boolean) => void;
@@ -122,6 +130,7 @@ export function App() {
   // the stage nor the figures show it.
   const [previousDesignBall, setPreviousDesignBall] = useState<GenerationResult | null>(null);
   const viewportRef = useRef<PreviewViewportHandle | null>(null);
+  const pendingThumbnail = useRef<PendingThumbnail | null>(null);
   const shellRef = useRef<HTMLDivElement>(null);
   const focusLater = useFocusFallback();
 
@@ -231,7 +240,33 @@ export function App() {
     setSavedSnapshot(snapshotOf(saved.project.parameters));
     setSaveDialogOpen(false);
     setNotice(`Saved “${saved.project.name}”.`);
+    // Saved while its mesh is being built: the picture is taken when that build is ready.
+    pendingThumbnail.current =
+      status.state === 'building' ? { projectId: saved.project.id, snapshot: snapshotOf(saved.project.parameters) } : null;
   };
+
+  // The picture of a project saved during a build, from that build's result. It is given up when
+  // the design changes after the save, the build fails or the editor is left; a newer save replaces
+  // it. This effect runs after the stage's own, so the viewport already shows the new mesh.
+  useEffect(() => {
+    const pending = pendingThumbnail.current;
+    if (!pending) return;
+    if (view !== 'editor' || status.state === 'error' || status.state === 'idle' || snapshotOf(parameters) !== pending.snapshot) {
+      pendingThumbnail.current = null;
+      return;
+    }
+    if (status.state !== 'ready' || !status.ball) return;
+    pendingThumbnail.current = null;
+    const stored = projects.find((entry) => entry.id === pending.projectId);
+    if (!stored || snapshotOf(stored.parameters) !== pending.snapshot) return;
+    const thumbnail = viewportRef.current?.captureThumbnail() ?? null;
+    if (!thumbnail) return;
+    try {
+      setProjects(replaceThumbnail(projects, pending.projectId, thumbnail));
+    } catch (failure) {
+      setNotice(failureMessage(failure), 'alert');
+    }
+  }, [view, status, parameters, projects, setNotice]);
 
   const handleSaveClick = () => {
     if (currentProjectId) handleSaveProject(projectName);

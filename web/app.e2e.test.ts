@@ -259,17 +259,88 @@ describe('studio flows', () => {
   });
 });
 
+/**
+ * Kept in every page before its own scripts: while `window.__replies.hold` is set, the replies of the
+ * generation workers wait in `window.__replies.held` until `release()` hands them on in order. The
+ * builds themselves run as always; only their arrival at the studio is put off.
+ */
+const replyHolder = `(() => {
+  const add = EventTarget.prototype.addEventListener;
+  const replies = (window.__replies = { hold: false, held: [], release() {
+    replies.hold = false;
+    for (const deliver of replies.held.splice(0)) deliver();
+  } });
+  Worker.prototype.addEventListener = function (type, listener, options) {
+    if (type !== 'message' || typeof listener !== 'function') return add.call(this, type, listener, options);
+    return add.call(this, type, function (event) {
+      if (replies.hold) replies.held.push(() => listener.call(this, event));
+      else listener.call(this, event);
+    }, options);
+  };
+})();`;
+
+declare global {
+  interface Window {
+    __replies: { hold: boolean; held: unknown[]; release(): void };
+  }
+}
+
 describe('thumbnails of saved projects', () => {
   let session: StudioSession;
   let page: Page;
   beforeAll(async () => {
     session = await openStudio();
     page = session.page;
+    await page.addInitScript(replyHolder);
+    await page.reload();
     await page.waitForSelector('.app-shell');
   });
   afterAll(async () => session?.close());
 
-  it('keep a project’s own picture when it is saved before its first build is ready', async () => {
+  const save = async () => {
+    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+  };
+  const storedProject = async (id: string) => (await storedProjects(page)).find((p) => p.id === id)!;
+  /** Saves the open project at once and waits until the save is stored (its notice may be shown already). */
+  const saveAgain = async (id: string) => {
+    const before = (await storedProject(id)).updatedAt;
+    await save();
+    await expect.poll(async () => (await storedProject(id)).updatedAt).not.toBe(before);
+    return storedProject(id);
+  };
+  const setBallColor = (color: string) => page.getByLabel('Ball color', { exact: true }).fill(color);
+  /** The generation replies wait from now on until `releaseReplies`. */
+  const holdReplies = () => page.evaluate(() => void (window.__replies.hold = true));
+  const releaseReplies = () => page.evaluate(() => window.__replies.release());
+  /** Waits until the reply to the build in flight is held back. */
+  const replyHeld = () => page.waitForFunction(() => window.__replies.held.length > 0);
+  /** Lets the page run its pending work: a frame and a task after it. */
+  const settle = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
+
+  /** Pixels of a thumbnail in the tones the test balls are painted in. */
+  function tones(thumbnail: string | undefined) {
+    return page.evaluate(async (source) => {
+      const image = new Image();
+      image.src = source;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d')!;
+      context.drawImage(image, 0, 0);
+      const { data } = context.getImageData(0, 0, image.width, image.height);
+      const count = { yellow: 0, blue: 0, red: 0 };
+      for (let i = 0; i < data.length; i += 4) {
+        const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+        if (r > 150 && g > 110 && b < 70) count.yellow += 1;
+        if (b > 140 && r < 100 && b > g + 50) count.blue += 1;
+        if (r > 140 && g < 80 && b < 80) count.red += 1;
+      }
+      return count;
+    }, thumbnail ?? '');
+  }
+
+  it('keep a project’s own picture while its first build runs, then take that build’s', async () => {
     const ownPicture = 'data:image/png;base64,b3duIHBpY3R1cmU=';
     await seedProjects(page, [
       draftProject('first', 'First'),
@@ -279,28 +350,81 @@ describe('thumbnails of saved projects', () => {
     await page.getByRole('button', { name: 'Open First', exact: true }).click();
     await waitForBuild(page);
     await backToProjects(page);
-    // Saved at once after opening, while the stage still shows the first design. The new worker's
-    // kernel is held back so that the second build cannot be ready before the save.
-    let releaseKernel = () => {};
-    const kernelHeld = new Promise<void>((done) => (releaseKernel = done));
-    await session.context.route('**/*.wasm', async (route) => {
-      await kernelHeld;
-      await route.continue();
-    });
+    // Saved at once after opening, while the stage still shows the first design.
+    await holdReplies();
     await page.getByRole('button', { name: 'Open Second', exact: true }).click();
-    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
+    await save();
     await expectNotice(page, 'Saved “Second”.');
     expect(await page.locator('.build-overlay').count()).toBe(1);
-    releaseKernel();
-    await session.context.unrouteAll({ behavior: 'wait' });
-    let [second] = await storedProjects(page);
-    expect(second).toMatchObject({ id: 'second', thumbnail: ownPicture });
-    // Once its own build is ready, a save takes its picture.
+    const saved = await storedProject('second');
+    expect(saved.thumbnail).toBe(ownPicture);
+    await replyHeld();
+    await releaseReplies();
     await waitForBuild(page);
-    await page.locator('.project-actions').getByRole('button', { name: 'Save', exact: true }).click();
-    [second] = await storedProjects(page);
-    expect(second.id).toBe('second');
+    await expect.poll(async () => (await storedProject('second')).thumbnail).not.toBe(ownPicture);
+    const second = await storedProject('second');
+    expect(second).toEqual({ ...saved, thumbnail: second.thumbnail });
     expect(second.thumbnail).toMatch(/^data:image\/webp;base64,/);
+    expect((await tones(second.thumbnail)).yellow).toBeGreaterThan(1000);
+    expect(session.errors).toEqual([]);
+  });
+
+  it('take the picture of the build a save was made during, once it is ready', async () => {
+    await seedProjects(page, [draftProject('ball', 'Ball'), draftProject('other', 'Other')]);
+    await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
+    await waitForBuild(page);
+    await save();
+    await expectNotice(page, 'Saved “Ball”.');
+    const yellow = (await storedProject('ball')).thumbnail;
+    const before = await tones(yellow);
+    expect(before.yellow).toBeGreaterThan(1000);
+    expect(before.blue).toBe(0);
+
+    await holdReplies();
+    await setBallColor('#2050f0');
+    await page.getByText('Updating preview').waitFor();
+    const saved = await saveAgain('ball');
+    expect(saved.parameters.ballColor).toBe('#2050f0');
+    expect(saved.thumbnail).toBe(yellow);
+    await replyHeld();
+    await releaseReplies();
+    await waitForBuild(page);
+    await expect.poll(async () => (await storedProject('ball')).thumbnail).not.toBe(yellow);
+
+    // Only the picture changed: the other fields, the order and the "Saved" state are as saved.
+    const list = await storedProjects(page);
+    expect(list.map((p) => p.id)).toEqual(['ball', 'other']);
+    expect(list[0]).toEqual({ ...saved, thumbnail: list[0].thumbnail });
+    expect(await saveState(page)).toBe('Saved');
+    const blue = await tones(list[0].thumbnail);
+    expect(blue.yellow).toBe(0);
+    expect(blue.blue).toBeGreaterThan(1000);
+    // The same picture a save of the built design takes.
+    expect((await saveAgain('ball')).thumbnail).toBe(list[0].thumbnail);
+
+    await backToProjects(page);
+    expect(await page.locator('.dashboard-card[data-project-id="ball"] img').getAttribute('src')).toBe(list[0].thumbnail);
+    expect(session.errors).toEqual([]);
+  });
+
+  it('keep the saved picture when the design is changed again before the build ends', async () => {
+    const ownPicture = 'data:image/png;base64,b3duIHBpY3R1cmU=';
+    await seedProjects(page, [draftProject('ball', 'Ball', { thumbnail: ownPicture })]);
+    await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
+    await waitForBuild(page);
+
+    await holdReplies();
+    await setBallColor('#e02020');
+    const saved = await saveAgain('ball');
+    expect(saved).toMatchObject({ thumbnail: ownPicture, parameters: { ballColor: '#e02020' } });
+    // The build of the saved design ends; its reply arrives only after the next change.
+    await replyHeld();
+    await setBallColor('#f2c900');
+    await releaseReplies();
+    await waitForBuild(page);
+    await settle();
+    expect(await storedProject('ball')).toEqual(saved);
+    expect(await saveState(page)).toBe('Unsaved');
     expect(session.errors).toEqual([]);
   });
 });

@@ -11,6 +11,7 @@ import {
   migrationMarkerKey,
   olderProjectsKey,
   projectsKey,
+  replaceThumbnail,
   saveProject,
   saveTheme,
   unreadableProjectsKeyPrefix,
@@ -237,6 +238,45 @@ describe('saveProject', () => {
     const parameters = design({ template: 'tennis', mode: 'lattice', seamPattern: 'tennis' });
     saveProject([], 'Lattice tennis', parameters, undefined, undefined, storage);
     expect(loadProjects(storage)[0].parameters).toMatchObject({ template: 'tennis', mode: 'lattice' });
+  });
+});
+
+describe('replaceThumbnail', () => {
+  const webp = 'data:image/webp;base64,UklGRg==';
+
+  it.each([
+    ['a project with a thumbnail, the field where it was stored', { thumbnail: png }, ['id', 'name', 'parameters', 'createdAt', 'updatedAt', 'thumbnail']],
+    ['a project without one, the field placed in the record’s order', {}, ['id', 'name', 'parameters', 'thumbnail', 'createdAt', 'updatedAt']],
+  ])('gives %s the new picture in place, every other field and entry as stored', (_, extra, keys) => {
+    const stored = [entry('a', later, { note: 'kept' }), entry('b', now, extra), { id: 3, note: 'not shown' }];
+    const storage = new MemoryStorage({ [projectsKey]: json(stored) });
+    const list = Object.freeze(loadProjects(storage)) as ProjectList;
+    const before = JSON.stringify(list);
+    const next = replaceThumbnail(list, 'b', webp, storage);
+    expect(JSON.stringify(list)).toBe(before);
+    expect(next[0]).toBe(list[0]);
+    expect(next[1]).toEqual({ ...list[1], thumbnail: webp });
+    expect(Object.keys(next[1])).toEqual(keys);
+    expect(loadProjects(storage)).toEqual(asReloaded(next));
+    expect(JSON.parse(storage.getItem(projectsKey)!)[2]).toEqual(stored[2]);
+  });
+
+  it('writes nothing for an id that is not in the list', () => {
+    const storage = new MemoryStorage({ [projectsKey]: json([entry('a', later)]) });
+    const list = loadProjects(storage);
+    const text = storage.getItem(projectsKey);
+    expect(replaceThumbnail(list, 'gone', webp, storage)).toBe(list);
+    expect(storage.getItem(projectsKey)).toBe(text);
+  });
+
+  it('refuses a write the full storage cannot take: the error reaches the caller and nothing changes', () => {
+    const storage = new MemoryStorage({ [projectsKey]: json([entry('a', later, { thumbnail: png })]) });
+    const list = loadProjects(storage);
+    storage.fill();
+    const before = storage.snapshot();
+    expect(() => replaceThumbnail(list, 'a', `${png}AAAA`, storage)).toThrow(expect.objectContaining({ name: 'QuotaExceededError' }));
+    expect(storage.snapshot()).toEqual(before);
+    expect(list[0].thumbnail).toBe(png);
   });
 });
 

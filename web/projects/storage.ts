@@ -327,6 +327,31 @@ export function saveProject(
   return { project: record, projects: next };
 }
 
+/** The record with this thumbnail, in the record's field order: a new field goes before `createdAt`. */
+function withThumbnail(project: ProjectRecord, thumbnail: string): ProjectRecord {
+  if (Object.prototype.hasOwnProperty.call(project, 'thumbnail')) return { ...project, thumbnail };
+  const record: StoredEntry = {};
+  for (const [key, value] of Object.entries(project)) {
+    if (key === 'createdAt') record.thumbnail = thumbnail;
+    record[key] = value;
+  }
+  record.thumbnail = thumbnail;
+  return record as unknown as ProjectRecord;
+}
+
+/**
+ * The list with the (first) project of that id carrying a new thumbnail, every other field and
+ * its place in the list as they were; written and returned. An unknown id gives the list as it
+ * is and writes nothing. A refused write raises and changes neither the storage nor the list.
+ */
+export function replaceThumbnail(projects: ProjectList, projectId: string, thumbnail: string, storage?: Storage): ProjectList {
+  const index = projects.findIndex((project) => project.id === projectId);
+  if (index < 0) return projects;
+  const next = projects.map((project, position) => (position === index ? withThumbnail(project, thumbnail) : project));
+  writeProjectList(storage ?? pageStorage(), next);
+  return next;
+}
+
 /** The list without the (first) project of that id, written and returned; an unknown id writes the list unchanged. */
 export function deleteProject(projects: ProjectList, projectId: string, storage?: Storage): ProjectList {
   const index = projects.findIndex((project) => project.id === projectId);
