@@ -247,7 +247,8 @@ export function App() {
 
   // The picture of a project saved during a build, from that build's result. It is given up when
   // the design changes after the save, the build fails or the editor is left; a newer save replaces
-  // it. This effect runs after the stage's own, so the viewport already shows the new mesh.
+  // it. React runs the effects of the stage before this one of its parent, so the viewport already
+  // shows the new mesh when the picture is taken.
   useEffect(() => {
     const pending = pendingThumbnail.current;
     if (!pending) return;
