@@ -19,6 +19,9 @@ const componentVolumeFloor = partVolumeFloor;
 
 export const noGeometryMessage = 'The selected settings produced no printable geometry.';
 
+/** How the report of a final solid the kernel does not accept starts; its status word follows. */
+export const kernelReturnedPrefix = 'Geometry kernel returned ';
+
 export const separatedPiecesMessage =
   'These settings cut the ball into separate pieces. Try shallower grooves, smaller holes or a thicker wall.';
 
@@ -174,7 +177,7 @@ export function finishMesh(
     const kept = keepLargest(solid);
     const final = scope.track(kept.solid);
     const status = final.status();
-    if (status !== 'NoError') throw new Error(`Geometry kernel returned ${status}.`);
+    if (status !== 'NoError') throw new Error(`${kernelReturnedPrefix}${status}.`);
     // A solid with no volume (flattened by a zero scale, say) prints nothing either.
     if (final.isEmpty() || !(final.volume() > componentVolumeFloor)) throw new Error(noGeometryMessage);
     if (kept.droppedVolume > looseShareLimit * Math.abs(kept.wholeVolume)) throw new Error(separatedPiecesMessage);

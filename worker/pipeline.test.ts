@@ -159,23 +159,74 @@ describe('generateDesign: designs that used to come back in pieces', () => {
 
 describe('sizeProblem', () => {
   const stand = (overrides: Partial<DesignParameters>) => ball({ designKind: 'stand', ...overrides });
-  it.each([
-    ['a zero diameter', ball({ diameter: 0 }), 'Diameter must be greater than 0 mm.'],
-    ['a negative rugby length', ball({ shape: 'rugby', diameter: -72 }), 'Length must be greater than 0 mm.'],
-    ['a zero length ratio', ball({ shape: 'rugby', rugbyAspectRatio: 0 }), 'Length ratio must be greater than 0.'],
-    ['a negative wall on a shell', ball({ mode: 'shell', wallThickness: -1 }), 'Wall thickness must be greater than 0 mm.'],
-    ['a zero hole diameter', ball({ mode: 'perforated', pattern: 'dots', featureWidth: 0 }), 'Hole diameter must be greater than 0 mm.'],
-    ['a negative cell gap', ball({ mode: 'solid', pattern: 'hexagons', featureWidth: -0.5 }), 'Cell gap must be greater than 0 mm.'],
-    ['a strut thickness that is not a number', ball({ mode: 'lattice', pattern: 'none', featureWidth: Number.NaN }), 'Strut thickness must be greater than 0 mm.'],
-    ['a zero groove depth of a pattern', ball({ mode: 'shell', pattern: 'dots', effect: 'grooved', featureHeight: 0 }), 'Groove depth must be greater than 0 mm.'],
-    ['a negative band thickness', ball({ seamPattern: 'volleyball', seamWidth: -2 }), 'Band thickness must be greater than 0 mm.'],
-    ['a zero band height', ball({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0 }), 'Band height must be greater than 0 mm.'],
-    ['a stored negative base height', stand({ standHeight: -5 }), 'Base height must be greater than 0 mm.'],
-    ['a zero base width of a square stand', stand({ standBaseShape: 'square', standBaseSize: 0 }), 'Base width must be greater than 0 mm.'],
-    ['a zero socket depth', stand({ standSocketDepth: 0 }), 'Socket depth must be greater than 0 mm.'],
-    ['a negative engraving depth of the label', stand({ standTextDepth: -1 }), 'Engraving depth must be greater than 0 mm.'],
-  ])('names %s', (_, parameters, sentence) => {
+  const marked = (fields: Partial<Marking>, overrides: Partial<DesignParameters> = {}) =>
+    ball({ markings: [marking({ text: 'ACE', ...fields })], ...overrides });
+
+  /**
+   * Each size where the build reads it: the record with the value in place, the label the editor
+   * shows there, its unit, what it must at least be (greater than 0, at least 0, or anything) and
+   * the largest value built.
+   */
+  type Field = [name: string, record: (value: number) => DesignParameters, label: string, unit: string, least: 'positive' | 'zero' | 'any', max: number];
+  const fields: Field[] = [
+    ['diameter', (v) => ball({ diameter: v }), 'Diameter', ' mm', 'positive', 300],
+    ['rugby length', (v) => ball({ shape: 'rugby', diameter: v }), 'Length', ' mm', 'positive', 300],
+    ['length ratio', (v) => ball({ shape: 'rugby', rugbyAspectRatio: v }), 'Length ratio', '', 'positive', 3],
+    ['shell wall', (v) => ball({ mode: 'shell', wallThickness: v }), 'Wall thickness', ' mm', 'positive', 100],
+    ['strut thickness', (v) => ball({ mode: 'lattice', pattern: 'none', featureWidth: v }), 'Strut thickness', ' mm', 'positive', 100],
+    ['hole diameter of perforations', (v) => ball({ mode: 'perforated', pattern: 'dots', featureWidth: v }), 'Hole diameter', ' mm', 'positive', 100],
+    ['cell gap', (v) => ball({ mode: 'solid', pattern: 'hexagons', featureWidth: v }), 'Cell gap', ' mm', 'positive', 100],
+    ['relief height', (v) => ball({ mode: 'solid', pattern: 'dots', effect: 'raised', featureHeight: v }), 'Relief height', ' mm', 'positive', 100],
+    ['groove depth', (v) => ball({ mode: 'shell', pattern: 'dots', effect: 'grooved', featureHeight: v }), 'Groove depth', ' mm', 'positive', 100],
+    ['band thickness', (v) => ball({ seamPattern: 'volleyball', seamWidth: v }), 'Band thickness', ' mm', 'positive', 100],
+    ['band height', (v) => ball({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: v }), 'Band height', ' mm', 'positive', 100],
+    ['band depth', (v) => ball({ seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: v }), 'Band depth', ' mm', 'positive', 100],
+    ['stitch thickness', (v) => ball({ seamPattern: 'baseball', baseballStitchThickness: v }), 'Stitch thickness', ' mm', 'positive', 10],
+    ['loop diameter', (v) => ball({ keychainEnabled: true, keychainOuterDiameter: v }), 'Loop diameter', ' mm', 'positive', 100],
+    ['loop hole', (v) => ball({ keychainEnabled: true, keychainHoleDiameter: v }), 'Hole diameter', ' mm', 'positive', 100],
+    ['loop offset', (v) => ball({ keychainEnabled: true, keychainSurfaceOffset: v }), 'Surface offset', ' mm', 'any', 10],
+    ['stand ball diameter', (v) => stand({ standBallDiameter: v }), 'Ball diameter', ' mm', 'positive', 1000],
+    ['socket depth', (v) => stand({ standSocketDepth: v }), 'Socket depth', ' mm', 'positive', 500],
+    ['fit clearance', (v) => stand({ standClearance: v }), 'Fit clearance', ' mm', 'zero', 50],
+    ['round base', (v) => stand({ standBaseSize: v }), 'Base diameter', ' mm', 'positive', 1000],
+    ['square base', (v) => stand({ standBaseShape: 'square', standBaseSize: v }), 'Base width', ' mm', 'positive', 1000],
+    ['base height', (v) => stand({ standHeight: v }), 'Base height', ' mm', 'positive', 500],
+    ['label size', (v) => stand({ standTextSize: v }), 'Text size', ' mm', 'positive', 1000],
+    ['label engraving', (v) => stand({ standTextDepth: v }), 'Engraving depth', ' mm', 'positive', 20],
+    ['label relief', (v) => stand({ standTextOperation: 'raised', standTextDepth: v }), 'Relief height', ' mm', 'positive', 20],
+    ['text marking size', (v) => marked({ size: v }), 'Text size of marking "ACE"', ' mm', 'positive', 200],
+    ['logo marking size', (v) => marked({ type: 'logo', logoName: 'crest.svg', size: v }), 'Logo size of marking "crest.svg"', ' mm', 'positive', 200],
+    ['marking relief', (v) => marked({ operation: 'raised', height: v }), 'Relief height of marking "ACE"', ' mm', 'positive', 20],
+    ['marking engraving', (v) => marked({ operation: 'engraved', height: v }), 'Engraving depth of marking "ACE"', ' mm', 'positive', 20],
+    ['frame size', (v) => marked({ framePadding: v }), 'Frame size of marking "ACE"', ' mm', 'positive', 50],
+    ['frame height', (v) => marked({ frameHeight: v }), 'Frame height of marking "ACE"', ' mm', 'zero', 4],
+    ['band marking size', (v) => marked({ placement: 'band', size: v }, { seamPattern: 'tennis' }), 'Text size of marking "ACE"', ' mm', 'positive', 200],
+  ];
+  const rows = fields.flatMap(([name, record, label, unit, least, max]) => {
+    const below = least === 'positive' ? `${label} must be greater than 0${unit}.` : null;
+    return [
+      [name, 0, record(0), below] as const,
+      [name, -5, record(-5), least === 'zero' ? `${label} must be at least 0${unit}.` : below] as const,
+      [name, Number.NaN, record(Number.NaN), least === 'any' ? `${label} must be at most ${max}${unit}.` : least === 'zero' ? `${label} must be at least 0${unit}.` : below] as const,
+      [name, max, record(max), null] as const,
+      [name, max + 0.1, record(max + 0.1), `${label} must be at most ${max}${unit}.`] as const,
+      [name, 1e6, record(1e6), `${label} must be at most ${max}${unit}.`] as const,
+      [name, Infinity, record(Infinity), `${label} must be at most ${max}${unit}.`] as const,
+    ];
+  });
+
+  it.each(rows)('%s at %s', (_, _value, parameters, sentence) => {
     expect(sizeProblem(parameters)).toBe(sentence);
+  });
+
+  it('names the first of several markings out of range, by its text, logo name or id', () => {
+    const markings = [
+      marking({ id: 'a', text: 'OK', size: 20 }),
+      marking({ id: 'b', type: 'logo', logoName: '', size: 0 }),
+      marking({ id: 'c', text: 'LATER', size: 0 }),
+    ];
+    expect(sizeProblem(ball({ markings }))).toBe('Logo size of marking "b" must be greater than 0 mm.');
+    expect(sizeProblem(ball({ markings: [marking({ text: '  ', height: 0 })] }))).toBe('Engraving depth of marking "BRIVEL" must be greater than 0 mm.');
   });
 
   // Only what this design's build reads: these are never used, or bounded where they are.
@@ -184,12 +235,18 @@ describe('sizeProblem', () => {
     ['feature sizes without a pattern', ball({ mode: 'shell', pattern: 'none', featureWidth: -1, featureHeight: 0 })],
     ['the relief height on a perforated ball', ball({ mode: 'perforated', pattern: 'dots', featureHeight: -1 })],
     ['band sizes without seams', ball({ seamPattern: 'none', seamWidth: 0, seamDepth: -1 })],
-    ['the keychain and stitch sizes', ball({ seamPattern: 'baseball', keychainEnabled: true, keychainOuterDiameter: -4, keychainHoleDiameter: 0, baseballStitchThickness: 0 })],
-    ['a stand clearance of 0', stand({ standClearance: 0 })],
+    ['keychain sizes with the loop off, stitch sizes without baseball seams', ball({ seamPattern: 'tennis', keychainEnabled: false, keychainOuterDiameter: -4, keychainHoleDiameter: 1e6, baseballStitchThickness: 0 })],
     ['label sizes of a stand without a label', stand({ standText: '  ', standTextSize: 0, standTextDepth: -1 })],
-    ['ball sizes of a stand', stand({ diameter: 0, featureWidth: -1 })],
+    ['ball sizes and markings of a stand', stand({ diameter: 0, featureWidth: -1, markings: [marking({ size: 0 })] })],
+    ['the frame of a band marking', marked({ placement: 'band', framePadding: 0, frameHeight: 99 }, { seamPattern: 'tennis' })],
+    ['a legacy marking, which has no frame of its own', ball({ markings: undefined as unknown as Marking[], markingType: 'text', markingSize: 28, markingHeight: 0.8 })],
   ])('accepts %s', (_, parameters) => {
     expect(sizeProblem(parameters)).toBeNull();
+  });
+
+  it('names the legacy marking’s sizes as well', () => {
+    const legacy = ball({ markings: undefined as unknown as Marking[], markingType: 'text', markingText: 'OLD', markingSize: 0 });
+    expect(sizeProblem(legacy)).toBe('Text size of marking "OLD" must be greater than 0 mm.');
   });
 });
 

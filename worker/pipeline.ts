@@ -7,10 +7,32 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
-import { sizeLabel, type SizeKey } from '../web/model/size-labels';
+import {
+  markingSizeLabel,
+  markingSizeLimits,
+  sizeLabel,
+  sizeLimits,
+  sizeRangeProblem,
+  type MarkingSizeKey,
+  type SizeKey,
+} from '../web/model/size-labels';
 import { applySeams, grooveFloor, grooveFloorWall } from './bands';
-import { applySurfacePattern, buildBody, buildNetworkShell, dropLooseReliefs, perforateShell } from './bodies';
-import { finishMesh, looseShareLimit, separatedPiecesMessage } from './finish';
+import {
+  applySurfacePattern,
+  buildBody,
+  buildNetworkShell,
+  dropLooseReliefs,
+  perforateShell,
+  wallTooThickMessage,
+} from './bodies';
+import {
+  finishMesh,
+  kernelReturnedPrefix,
+  looseShareLimit,
+  noGeometryMessage,
+  separatedPiecesMessage,
+  type FinishStageTimer,
+} from './finish';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import {
   applyLatticeMarkings,
@@ -18,6 +40,7 @@ import {
   applyMarkingsWithoutSeams,
   lackingCharactersOfMarking,
   lostMarkingWarning,
+  markingName,
   type MarkingLedger,
   reliefHeight,
   seamHeight,
@@ -27,9 +50,9 @@ import type { GenerationRequest, GenerationResult } from './protocol';
 import { strutSegments } from './quality';
 import { addKeychainLoop, outerRadius, shapeToDiameter } from './shaping';
 import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
-import { buildStand, standLabelWarning } from './stand';
-import { keepParts, largestPart, partVolumeFloor, release } from './solids';
-import type { MarkingToBuild } from './marking-outlines';
+import { buildStand, socketTooWideMessage, standLabelWarning } from './stand';
+import { keepParts, largestPart, partVolumeFloor, release, unionFailedPrefix } from './solids';
+import { markingList, type MarkingToBuild } from './marking-outlines';
 
 export const noPrintableBodyMessage = 'Feature height and wall thickness leave no printable body.';
 export const latticePatternMessage = 'Lattice mode requires a triangle or hexagon pattern.';
@@ -109,23 +132,19 @@ function settleBall(
   }
 }
 
-/** The sentence for a size that has to be positive, named as the editor labels it. */
-export function notPositiveMessage(label: string, unit = ' mm'): string {
-  return `${label} must be greater than 0${unit}.`;
-}
-
 /**
- * The first size the build would use that is not greater than zero (a
+ * The first size the build would use that lies outside what it makes (a
  * number typed into a box, or a stored value, reaches the worker as it
- * is), as the sentence that names it; null when every size is usable.
- * Only the sizes this design's build reads are checked. Sizes the
- * building steps bound themselves (keychain loop, stitches, markings)
- * are left to them, and so is the stand's clearance, which may be 0.
+ * is), as the sentence that names it with the editor's label; null when
+ * every size is usable. Only the sizes this design's build reads are
+ * checked: the body's, then each marking's in list order, named by the
+ * marking. Sizes bounded by others (the loop's hole by its diameter, the
+ * socket by the base, the label by the front) keep those bounds.
  */
 export function sizeProblem(parameters: DesignParameters): string | null {
   const sizes: SizeKey[] = [];
   if (parameters.designKind === 'stand') {
-    sizes.push('standBallDiameter', 'standSocketDepth', 'standBaseSize', 'standHeight');
+    sizes.push('standBallDiameter', 'standSocketDepth', 'standClearance', 'standBaseSize', 'standHeight');
     if (typeof parameters.standText === 'string' && parameters.standText.trim() !== '') {
       sizes.push('standTextSize', 'standTextDepth');
     }
@@ -138,11 +157,29 @@ export function sizeProblem(parameters: DesignParameters): string | null {
       sizes.push('featureHeight');
     }
     if (parameters.seamPattern !== 'none') sizes.push('seamWidth', 'seamDepth');
+    if (parameters.seamPattern === 'baseball') sizes.push('baseballStitchThickness');
+    if (parameters.keychainEnabled === true) {
+      sizes.push('keychainOuterDiameter', 'keychainHoleDiameter', 'keychainSurfaceOffset');
+    }
   }
-  // Not-a-number and values of the wrong type fail the test as well.
-  const problem = sizes.find((key) => !(parameters[key] > 0));
-  if (problem === undefined) return null;
-  return notPositiveMessage(sizeLabel(parameters, problem), problem === 'rugbyAspectRatio' ? '' : ' mm');
+  for (const key of sizes) {
+    const problem = sizeRangeProblem(sizeLabel(parameters, key), parameters[key], sizeLimits[key]);
+    if (problem) return problem;
+  }
+  if (parameters.designKind === 'stand') return null;
+  for (const marking of markingList(parameters)) {
+    const keys: MarkingSizeKey[] = ['size', 'height'];
+    // Only a marking on the surface stands on a frame plate.
+    if (parameters.seamPattern === 'none' || marking.placement === 'surface') keys.push('framePadding', 'frameHeight');
+    for (const key of keys) {
+      // A marking without a frame of its own (the legacy one) takes the plate's default frame.
+      if ((key === 'framePadding' || key === 'frameHeight') && marking[key] === undefined) continue;
+      const label = `${markingSizeLabel(marking, key)} of marking "${markingName(marking)}"`;
+      const problem = sizeRangeProblem(label, marking[key], markingSizeLimits[key]);
+      if (problem) return problem;
+    }
+  }
+  return null;
 }
 
 /** Radii of one ball build, in millimetres. */
@@ -213,6 +250,35 @@ export interface GenerateOptions {
   timer?: BuildStepTimer;
 }
 
+/**
+ * The worker's own sentences for a design it cannot build, which reach the
+ * studio as they are; the two kernel reports carry the kernel's status word.
+ */
+const ownSentences: ReadonlySet<string> = new Set([
+  noPrintableBodyMessage,
+  latticePatternMessage,
+  noGeometryMessage,
+  separatedPiecesMessage,
+  wallTooThickMessage,
+  socketTooWideMessage,
+]);
+const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix];
+
+/**
+ * What the studio is told of a failed build: the error itself when it
+ * carries one of the worker's own sentences; anything else (an engine
+ * fault, a kernel status description, a value that is no error) is a
+ * setting the build could not make, told as the no-geometry sentence,
+ * with the original kept as its cause.
+ */
+export function shownFailure(error: unknown): Error {
+  if (error instanceof Error) {
+    const text = error.message;
+    if (ownSentences.has(text) || ownSentenceStarts.some((start) => text.startsWith(start))) return error;
+  }
+  return new Error(noGeometryMessage, { cause: error });
+}
+
 /** The finished mesh of a design, or an error whose message is the text to show. */
 export async function generateDesign(parameters: DesignParameters, options: GenerateOptions = {}): Promise<GenerationResult> {
   const startTime = performance.now();
@@ -232,6 +298,22 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
   const registry = new MaterialRegistry();
   const problem = sizeProblem(parameters);
   if (problem) throw new Error(problem);
+  try {
+    return buildDesign(kernel, parameters, registry, startTime, lap, finishTimer);
+  } catch (error) {
+    throw shownFailure(error);
+  }
+}
+
+/** The build of a design whose sizes are all within range, after the kernel is ready. */
+function buildDesign(
+  kernel: MeshKernel,
+  parameters: DesignParameters,
+  registry: MaterialRegistry,
+  startTime: number,
+  lap: <T>(step: BuildStep, value: T) => T,
+  finishTimer: FinishStageTimer | undefined,
+): GenerationResult {
 
   if (parameters.designKind === 'stand') {
     const stand = lap('stand', buildStand(kernel, parameters, registry));

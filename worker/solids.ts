@@ -204,6 +204,9 @@ export function subtractSolid(a: Manifold, b: Manifold): Manifold {
   return consume([a, b], () => a.subtract(b));
 }
 
+/** How the report of a union the kernel refuses starts; its status word follows. */
+export const unionFailedPrefix = 'Geometry union failed: ';
+
 /**
  * One batch union of all the solids, which are released. A single solid
  * is returned as it is.
@@ -215,7 +218,7 @@ export function unionAll(kernel: MeshKernel, solids: readonly Manifold[]): Manif
     scope.trackAll(solids);
     const union = scope.track(kernel.Manifold.union(solids));
     const status = union.status();
-    if (status !== 'NoError') throw new Error(`Geometry union failed: ${status}`);
+    if (status !== 'NoError') throw new Error(`${unionFailedPrefix}${status}`);
     return union;
   });
 }

@@ -348,7 +348,7 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
       {parameters.keychainEnabled && (
         <div className="sub-control keychain-controls">
           <RangeField
-            label="Loop diameter"
+            label={sizeLabel(parameters, 'keychainOuterDiameter')}
             value={outer}
             min={6}
             max={24}
@@ -357,7 +357,7 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
             onChange={(value) => onUpdate('keychainOuterDiameter', value)}
           />
           <RangeField
-            label="Hole diameter"
+            label={sizeLabel(parameters, 'keychainHoleDiameter')}
             value={ranges.shownHole}
             min={2.5}
             max={ranges.holeMax}
@@ -366,7 +366,7 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
             onChange={(value) => onUpdate('keychainHoleDiameter', value)}
           />
           <RangeField
-            label="Surface offset"
+            label={sizeLabel(parameters, 'keychainSurfaceOffset')}
             value={parameters.keychainSurfaceOffset}
             min={ranges.offsetMin}
             max={ranges.offsetMax}
@@ -478,7 +478,7 @@ function SportDetailing({
                 onChange={(value) => onUpdate('baseballStitchDensity', value)}
               />
               <RangeField
-                label="Stitch thickness"
+                label={sizeLabel(parameters, 'baseballStitchThickness')}
                 value={parameters.baseballStitchThickness}
                 min={0.3}
                 max={2}

@@ -18,6 +18,7 @@ import {
 } from '../model/markings';
 import type { DesignParameters, MarkingOperation, OutlineFont } from '../model/parameters';
 import { hasSeams } from '../model/stored-values';
+import { markingSizeLabel } from '../model/size-labels';
 import { selectedEntry } from './entry-selection';
 import { failureText, logoFileAccept, prepareLogoFile } from './logo-file';
 import { fontOptions, placementOptions, reliefOptions } from './marking-options';
@@ -365,7 +366,7 @@ function MarkingEditor({ marking, seams, seamPattern, labels, onChange, onChoose
               onChange={(value) => onChange({ rotation: value })}
             />
             <RangeField
-              label="Frame size"
+              label={markingSizeLabel(marking, 'framePadding')}
               value={marking.framePadding ?? 3}
               min={1}
               max={20}
@@ -375,7 +376,7 @@ function MarkingEditor({ marking, seams, seamPattern, labels, onChange, onChoose
               onChange={(value) => onChange({ framePadding: value })}
             />
             <RangeField
-              label="Frame height"
+              label={markingSizeLabel(marking, 'frameHeight')}
               value={marking.frameHeight ?? 0.9}
               min={0}
               max={4}
@@ -387,7 +388,7 @@ function MarkingEditor({ marking, seams, seamPattern, labels, onChange, onChoose
           </>
         )}
         <RangeField
-          label={isText ? 'Text size' : 'Logo size'}
+          label={markingSizeLabel(marking, 'size')}
           value={marking.size}
           min={5}
           max={60}
@@ -396,7 +397,7 @@ function MarkingEditor({ marking, seams, seamPattern, labels, onChange, onChoose
           onChange={(value) => onChange({ size: value })}
         />
         <RangeField
-          label={marking.operation === 'raised' ? 'Relief height' : 'Engraving depth'}
+          label={markingSizeLabel(marking, 'height')}
           value={marking.height}
           min={0.3}
           max={3}

@@ -1,7 +1,9 @@
 /**
- * The labels of the size controls as the editor shows them for a record.
- * The worker names a size it cannot build with the same label.
+ * The labels of the size controls as the editor shows them for a record,
+ * and the range of each size the build makes. The worker names a size it
+ * cannot build with the same label.
  */
+import type { Marking } from './markings';
 import type { DesignParameters } from './parameters';
 import { featureWidthLabel } from './rules';
 
@@ -9,8 +11,13 @@ const fixedLabels = {
   rugbyAspectRatio: 'Length ratio',
   wallThickness: 'Wall thickness',
   seamWidth: 'Band thickness',
+  baseballStitchThickness: 'Stitch thickness',
+  keychainOuterDiameter: 'Loop diameter',
+  keychainHoleDiameter: 'Hole diameter',
+  keychainSurfaceOffset: 'Surface offset',
   standBallDiameter: 'Ball diameter',
   standSocketDepth: 'Socket depth',
+  standClearance: 'Fit clearance',
   standHeight: 'Base height',
   standTextSize: 'Text size',
 } as const;
@@ -24,6 +31,9 @@ export type SizeKey =
   | 'seamDepth'
   | 'standBaseSize'
   | 'standTextDepth';
+
+/** The sizes of one marking, each shown by one slider of the markings panel. */
+export type MarkingSizeKey = 'size' | 'height' | 'framePadding' | 'frameHeight';
 
 type LabelKeys = Pick<
   DesignParameters,
@@ -48,4 +58,80 @@ export function sizeLabel(parameters: LabelKeys, key: SizeKey): string {
     default:
       return fixedLabels[key];
   }
+}
+
+/** The label of the markings panel's slider that sets `key` of the marking. */
+export function markingSizeLabel(marking: { type: string; operation: Marking['operation'] }, key: MarkingSizeKey): string {
+  switch (key) {
+    case 'size':
+      return marking.type === 'logo' ? 'Logo size' : 'Text size';
+    case 'height':
+      return marking.operation === 'raised' ? 'Relief height' : 'Engraving depth';
+    case 'framePadding':
+      return 'Frame size';
+    case 'frameHeight':
+      return 'Frame height';
+  }
+}
+
+/**
+ * What the build accepts of a size: it must be greater than 0 (`positive`),
+ * at least 0 (`zero`), or any number up to the limit (`any`), and at most
+ * `max`, in the size's unit (millimetres unless `ratio`).
+ */
+export interface SizeLimit {
+  least: 'positive' | 'zero' | 'any';
+  max: number;
+  ratio?: true;
+}
+
+/**
+ * The largest value of each size that every design reading it builds (or
+ * refuses for a reason of its own, such as a wall thicker than the ball's
+ * radius), round and above both the slider's end and anything a stored
+ * project is read back with. A stand is bounded by its largest base; the
+ * ball's features by its largest diameter; a marking's relief, the stand's
+ * label depth and the loop by what stays a few thousand triangles at the
+ * kernel's refinement. Frame height stops where the plate's build does.
+ */
+export const sizeLimits: Readonly<Record<SizeKey, SizeLimit>> = {
+  diameter: { least: 'positive', max: 300 },
+  rugbyAspectRatio: { least: 'positive', max: 3, ratio: true },
+  wallThickness: { least: 'positive', max: 100 },
+  featureWidth: { least: 'positive', max: 100 },
+  featureHeight: { least: 'positive', max: 100 },
+  seamWidth: { least: 'positive', max: 100 },
+  seamDepth: { least: 'positive', max: 100 },
+  baseballStitchThickness: { least: 'positive', max: 10 },
+  keychainOuterDiameter: { least: 'positive', max: 100 },
+  keychainHoleDiameter: { least: 'positive', max: 100 },
+  keychainSurfaceOffset: { least: 'any', max: 10 },
+  standBallDiameter: { least: 'positive', max: 1000 },
+  standSocketDepth: { least: 'positive', max: 500 },
+  standClearance: { least: 'zero', max: 50 },
+  standBaseSize: { least: 'positive', max: 1000 },
+  standHeight: { least: 'positive', max: 500 },
+  standTextSize: { least: 'positive', max: 1000 },
+  standTextDepth: { least: 'positive', max: 20 },
+};
+
+export const markingSizeLimits: Readonly<Record<MarkingSizeKey, SizeLimit>> = {
+  size: { least: 'positive', max: 200 },
+  height: { least: 'positive', max: 20 },
+  framePadding: { least: 'positive', max: 50 },
+  frameHeight: { least: 'zero', max: 4 },
+};
+
+/**
+ * The sentence for a value outside its size's range, naming the size as
+ * `label` (null when the value is within it). Values that are not numbers
+ * are outside every range.
+ */
+export function sizeRangeProblem(label: string, value: unknown, limit: SizeLimit): string | null {
+  const unit = limit.ratio ? '' : ' mm';
+  const number = typeof value === 'number' ? value : Number.NaN;
+  if (limit.least === 'positive' && !(number > 0)) return `${label} must be greater than 0${unit}.`;
+  if (limit.least === 'zero' && !(number >= 0)) return `${label} must be at least 0${unit}.`;
+  if (!(number <= limit.max)) return `${label} must be at most ${limit.max}${unit}.`;
+  return null;
 }
