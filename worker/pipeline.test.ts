@@ -13,6 +13,10 @@ import {
 } from './pipeline';
 import type { GenerationResult } from './protocol';
 import { builtBallSize } from './testing/ball-size';
+import { noGeometryMessage, separatedPiecesMessage } from './finish';
+import { socketTooWideMessage } from './stand';
+import { serveGenerationRequests, type RequestPort } from './worker';
+import type { GenerationReply } from './protocol';
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -297,5 +301,76 @@ describe('handleGenerationRequest', () => {
     expect(result.color).toBe('#123456');
     expect(result.colorMode).toBe('single');
     expect(result.stats.volume / sphereVolume(30)).toBeGreaterThan(0.97);
+  });
+});
+
+describe('what a failed build tells the studio', () => {
+  /** The kernel, with every static maker of solids raising `raised` instead. */
+  function faultyKernel(raised: unknown): MeshKernel {
+    const Manifold = new Proxy(kernel.Manifold, {
+      get(target, key, receiver) {
+        const value = Reflect.get(target, key, receiver);
+        return typeof value === 'function'
+          ? () => {
+              throw raised;
+            }
+          : value;
+      },
+    });
+    return new Proxy(kernel, { get: (target, key) => (key === 'Manifold' ? Manifold : Reflect.get(target, key)) });
+  }
+
+  /** The reply of the worker's handler to one request for the design, built with the given kernel. */
+  async function replyTo(parameters: DesignParameters, withKernel: MeshKernel | Promise<MeshKernel>): Promise<GenerationReply> {
+    let listener: ((event: { data: { id: number; parameters: DesignParameters } }) => void) | undefined;
+    const replies: GenerationReply[] = [];
+    const port: RequestPort = { postMessage: (reply) => replies.push(reply), addEventListener: (_type, l) => (listener = l) };
+    serveGenerationRequests(port, (_loading, request) => handleGenerationRequest(withKernel, request));
+    listener!({ data: { id: 3, parameters } });
+    await expect.poll(() => replies.length).toBe(1);
+    return replies[0];
+  }
+
+  const solidBall = ball({ mode: 'solid', pattern: 'none' });
+  const standRecord = ball({ designKind: 'stand' });
+
+  it.each([
+    ['a wasm fault', new WebAssembly.RuntimeError('memory access out of bounds'), solidBall],
+    ['a wasm trap in a stand', new WebAssembly.RuntimeError('unreachable'), standRecord],
+    ['a failed allocation', new RangeError('Invalid typed array length: 4294967296'), solidBall],
+    ['a kernel status description', new Error('Not manifold'), solidBall],
+    ['a thrown kernel exception pointer', 5251072, solidBall],
+  ])('%s becomes the no-geometry sentence', async (_, raised, parameters) => {
+    const reply = await replyTo(parameters, faultyKernel(raised));
+    expect(reply).toEqual({ id: 3, ok: false, error: noGeometryMessage });
+  });
+
+  it.each([
+    ['the separated-pieces sentence', new Error(separatedPiecesMessage), separatedPiecesMessage],
+    ['a union the kernel refused, with its status word', new Error('Geometry union failed: NotManifold'), 'Geometry union failed: NotManifold'],
+    ['a final solid the kernel refused', new Error('Geometry kernel returned NotManifold.'), 'Geometry kernel returned NotManifold.'],
+  ])('%s raised inside a build passes as it is', async (_, raised, text) => {
+    const reply = await replyTo(solidBall, faultyKernel(raised));
+    expect(reply).toEqual({ id: 3, ok: false, error: text });
+  });
+
+  it.each([
+    ['the lattice sentence', ball({ mode: 'lattice', pattern: 'dots' }), latticePatternMessage],
+    ['the body sentence', ball({ mode: 'shell', diameter: 10, wallThickness: 6 }), noPrintableBodyMessage],
+    ['the socket sentence', ball({ designKind: 'stand', standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40 }), socketTooWideMessage],
+    ['a size sentence', ball({ diameter: 1e6 }), 'Diameter must be at most 300 mm.'],
+  ])('%s of a real build passes as it is', async (_, parameters, text) => {
+    expect(await replyTo(parameters, Promise.resolve(kernel))).toEqual({ id: 3, ok: false, error: text });
+  });
+
+  it('passes the kernel loader’s text as it is', async () => {
+    const loader = Promise.reject(new Error('Could not load the geometry kernel (404).'));
+    loader.catch(() => {});
+    expect(await replyTo(solidBall, loader)).toEqual({ id: 3, ok: false, error: 'Could not load the geometry kernel (404).' });
+  });
+
+  it('keeps the engine’s fault as the cause', async () => {
+    const fault = new WebAssembly.RuntimeError('memory access out of bounds');
+    await expect(generateDesign(solidBall, { kernel: faultyKernel(fault) })).rejects.toMatchObject({ message: noGeometryMessage, cause: fault });
   });
 });
