@@ -3,7 +3,7 @@
 // refused with one of the studio's sentences.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { writeStl } from '../web/export/stl';
-import { createCustomBand, createMarking } from '../web/model/markings';
+import { createCustomBand, createMarking, type Marking } from '../web/model/markings';
 import { normalizeParameters } from '../web/model/normalize';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
@@ -22,15 +22,17 @@ beforeAll(async () => {
 
 /**
  * What a record must give: a closed ball of its asked size (with this warning among its figures,
- * when one is named), or this refusal.
+ * when one is named; larger where its markings stand `proud` of it), or this refusal.
  */
-type Outcome = { closed: true; warns?: string } | { refused: string };
+type Outcome = { closed: true; warns?: string; proud?: true } | { refused: string };
 
 interface EdgeCase {
   name: string;
   /** The template the record starts from; the plain default record when absent. */
   template?: TemplateId;
   changes: Partial<DesignParameters>;
+  /** Values typed into the boxes, laid over the loaded record as they are (a project never holds them). */
+  typed?: Partial<DesignParameters>;
   outcome: Outcome;
 }
 
@@ -54,7 +56,7 @@ function outerDiameter(positions: ArrayLike<number>): number {
   return 2 * far;
 }
 
-function expectClosedAtSize(parameters: DesignParameters, result: GenerationResult): void {
+function expectClosedAtSize(parameters: DesignParameters, result: GenerationResult, proud = false): void {
   const corners = readStlCorners(writeStl(result));
   expect(weldCheck(corners.positions, corners.indices)).toMatchObject({
     degenerateTriangles: 0,
@@ -64,16 +66,18 @@ function expectClosedAtSize(parameters: DesignParameters, result: GenerationResu
   });
   expect(result.stats).toMatchObject({ watertight: true, components: 1 });
   expect(result.stats.warnings).not.toContain(warningTexts.touching);
-  if (parameters.designKind === 'ball' && !parameters.keychainEnabled) {
+  if (parameters.designKind === 'ball' && !parameters.keychainEnabled && !proud) {
     // A rugby ball's long axis is its asked size, as a round ball's diameter is.
     expect(outerDiameter(result.positions)).toBeCloseTo(parameters.diameter, 0);
   }
 }
 
-function recordOf({ template, changes }: EdgeCase): DesignParameters {
+function recordOf({ template, changes, typed }: EdgeCase): DesignParameters {
   const start = template ? applyTemplate(findTemplate(template), defaultParameters.ballColor) : defaultParameters;
-  return normalizeParameters({ ...start, ...changes, quality: 'draft' });
+  return { ...normalizeParameters({ ...start, ...changes, quality: 'draft' }), ...typed };
 }
+
+const markingAt = (fields: Partial<Marking>): Marking => ({ ...createMarking('text'), id: 'm0', text: 'ACE', ...fields });
 
 const cases: EdgeCase[] = [
   { name: 'the default design', changes: {}, outcome: { closed: true } },
@@ -158,6 +162,80 @@ const cases: EdgeCase[] = [
   { name: 'hexagon ribs 10 mm at cell count 8 on a 20 mm ball', template: 'basketball', changes: { diameter: 20, featureWidth: 10 }, outcome: { closed: true } },
   { name: 'volleyball ribs 3 mm on a 20 mm ball', template: 'volleyball', changes: { diameter: 20, featureWidth: 3 }, outcome: { closed: true } },
   { name: 'basketball ribs 2 mm on a 30 mm ball', template: 'basketball', changes: { diameter: 30, featureWidth: 2 }, outcome: { closed: true } },
+  // Every size at the largest value the build makes, typed past the sliders; one past it is refused by name.
+  ...(['creative', 'volleyball', 'golf', 'basketball'] as const).map((template) => ({
+    name: `the ${template} template at the largest diameter, 300 mm`,
+    template,
+    changes: { diameter: 300 },
+    outcome: { closed: true } as const,
+  })),
+  { name: 'a rugby ball at the largest length ratio, 3', template: 'rugby', changes: {}, typed: { rugbyAspectRatio: 3 }, outcome: { closed: true } },
+  {
+    name: 'a 300 mm shell with a 100 mm wall and dots 100 mm wide grooved 50 mm',
+    changes: { diameter: 300, mode: 'shell', pattern: 'dots', effect: 'grooved', density: 1, seamPattern: 'none' },
+    typed: { wallThickness: 100, featureWidth: 100, featureHeight: 50 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 300 mm solid ball with raised hexagon cells 100 mm apart and 100 mm high',
+    changes: { diameter: 300, mode: 'solid', pattern: 'hexagons', effect: 'raised', seamPattern: 'none' },
+    typed: { featureWidth: 100, featureHeight: 100 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 300 mm solid ball with raised volleyball bands 100 mm wide and 100 mm high',
+    changes: { diameter: 300, mode: 'solid', pattern: 'none', seamPattern: 'volleyball', seamOperation: 'raised' },
+    typed: { seamWidth: 100, seamDepth: 100 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 300 mm lattice with struts 100 mm thick and baseball bands 100 mm wide, stitches 10 mm',
+    changes: { diameter: 300, mode: 'lattice', pattern: 'hexagons', seamPattern: 'baseball' },
+    typed: { featureWidth: 100, seamWidth: 100, baseballStitchThickness: 10 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 20 mm ball with a keychain loop 100 mm across, its hole 100 mm, offset 10 mm',
+    changes: { diameter: 20, mode: 'solid', pattern: 'none', keychainEnabled: true },
+    typed: { keychainOuterDiameter: 100, keychainHoleDiameter: 100, keychainSurfaceOffset: 10 },
+    outcome: { closed: true },
+  },
+  ...(['raised', 'engraved'] as const).map((operation) => ({
+    name: `a 300 mm ball with a ${operation} surface marking 200 mm wide and 20 mm deep, on a frame 50 mm wide and 4 mm high`,
+    changes: { diameter: 300, mode: 'solid', pattern: 'none', seamPattern: 'none' } as const,
+    typed: { markings: [markingAt({ operation, placement: 'surface', position: 50, latitude: 0, size: 200, height: 20, framePadding: 50, frameHeight: 4 })] },
+    outcome: { closed: true, proud: true } as const,
+  })),
+  {
+    name: 'a 300 mm ball with a raised band marking 200 mm wide and 20 mm high on tennis bands',
+    changes: { diameter: 300, mode: 'solid', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised' },
+    typed: { markings: [markingAt({ operation: 'raised', placement: 'band', size: 200, height: 20 })] },
+    outcome: { closed: true, proud: true },
+  },
+  ...(['circle', 'octagon'] as const).flatMap((standBaseShape) =>
+    (['raised', 'engraved'] as const).map((standTextOperation) => ({
+      name: `a ${standBaseShape} stand 1000 mm across and 500 mm high under a 1000 mm ball, its label 1000 mm and ${standTextOperation} 5 mm`,
+      template: 'stand' as const,
+      changes: { standBaseShape, standTextOperation, standText: 'ACE' },
+      typed: { standBaseSize: 1000, standHeight: 500, standBallDiameter: 1000, standSocketDepth: 100, standClearance: 50, standTextSize: 1000, standTextDepth: 5 },
+      outcome: { closed: true } as const,
+    })),
+  ),
+  ...(['raised', 'engraved'] as const).map((standTextOperation) => ({
+    name: `a square stand 30 mm across and 6 mm high with its label ${standTextOperation} 5 mm`,
+    template: 'stand' as const,
+    changes: { standBaseShape: 'square', standBaseSize: 30, standHeight: 6, standBallDiameter: 20, standTextOperation, standText: 'ACE' } as const,
+    typed: { standTextDepth: 5 },
+    outcome: { closed: true } as const,
+  })),
+  { name: 'a diameter of 1,000,000 mm', changes: {}, typed: { diameter: 1e6 }, outcome: { refused: 'Diameter must be at most 300 mm.' } },
+  { name: 'a stand label engraved 1,000,000 mm', template: 'stand', changes: {}, typed: { standTextDepth: 1e6 }, outcome: { refused: 'Engraving depth must be at most 5 mm.' } },
+  {
+    name: 'a ball marking 0 mm deep',
+    changes: { markings: [markingAt({})] },
+    typed: { markings: [markingAt({ height: 0 })] },
+    outcome: { refused: 'Engraving depth of marking "ACE" must be greater than 0 mm.' },
+  },
 ];
 
 describe('designs at the edges of the ranges, at draft', () => {
@@ -169,7 +247,7 @@ describe('designs at the edges of the ranges, at draft', () => {
       return;
     }
     const result = await built;
-    expectClosedAtSize(parameters, result);
+    expectClosedAtSize(parameters, result, edge.outcome.proud);
     if (edge.outcome.warns) expect(result.stats.warnings).toContain(edge.outcome.warns);
   });
 });

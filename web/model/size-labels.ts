@@ -112,7 +112,7 @@ export const sizeLimits: Readonly<Record<SizeKey, SizeLimit>> = {
   standBaseSize: { least: 'positive', max: 1000 },
   standHeight: { least: 'positive', max: 500 },
   standTextSize: { least: 'positive', max: 1000 },
-  standTextDepth: { least: 'positive', max: 20 },
+  standTextDepth: { least: 'positive', max: 5 },
 };
 
 export const markingSizeLimits: Readonly<Record<MarkingSizeKey, SizeLimit>> = {
