@@ -183,15 +183,15 @@ const cases: EdgeCase[] = [
     outcome: { closed: true },
   },
   {
-    name: 'a 300 mm solid ball with raised volleyball bands 100 mm wide and 100 mm high',
+    name: 'a 300 mm solid ball with raised volleyball bands 36 mm wide and 100 mm high',
     changes: { diameter: 300, mode: 'solid', pattern: 'none', seamPattern: 'volleyball', seamOperation: 'raised' },
-    typed: { seamWidth: 100, seamDepth: 100 },
+    typed: { seamWidth: 36, seamDepth: 100 },
     outcome: { closed: true },
   },
   {
-    name: 'a 300 mm lattice with struts 100 mm thick and baseball bands 100 mm wide, stitches 10 mm',
+    name: 'a 300 mm lattice with struts 100 mm thick and baseball bands 36 mm wide, stitches 10 mm',
     changes: { diameter: 300, mode: 'lattice', pattern: 'hexagons', seamPattern: 'baseball' },
-    typed: { featureWidth: 100, seamWidth: 100, baseballStitchThickness: 10 },
+    typed: { featureWidth: 100, seamWidth: 36, baseballStitchThickness: 10 },
     outcome: { closed: true },
   },
   {
@@ -229,6 +229,13 @@ const cases: EdgeCase[] = [
     outcome: { closed: true } as const,
   })),
   { name: 'a diameter of 1,000,000 mm', changes: {}, typed: { diameter: 1e6 }, outcome: { refused: 'Diameter must be at most 300 mm.' } },
+  // Wider bands overlap themselves where the basketball seams turn: open edges as a success before.
+  {
+    name: 'a 72 mm lattice with grooved basketball bands 36 mm wide',
+    changes: { mode: 'lattice', pattern: 'triangles', seamPattern: 'basketball', seamOperation: 'grooved' },
+    typed: { seamWidth: 36 },
+    outcome: { refused: 'Band thickness must be at most 28.8 mm.' },
+  },
   { name: 'a stand label engraved 1,000,000 mm', template: 'stand', changes: {}, typed: { standTextDepth: 1e6 }, outcome: { refused: 'Engraving depth must be at most 5 mm.' } },
   {
     name: 'a ball marking 0 mm deep',

@@ -182,7 +182,11 @@ describe('sizeProblem', () => {
     ['cell gap', (v) => ball({ mode: 'solid', pattern: 'hexagons', featureWidth: v }), 'Cell gap', ' mm', 'positive', 100],
     ['relief height', (v) => ball({ mode: 'solid', pattern: 'dots', effect: 'raised', featureHeight: v }), 'Relief height', ' mm', 'positive', 100],
     ['groove depth', (v) => ball({ mode: 'shell', pattern: 'dots', effect: 'grooved', featureHeight: v }), 'Groove depth', ' mm', 'positive', 100],
-    ['band thickness', (v) => ball({ seamPattern: 'volleyball', seamWidth: v }), 'Band thickness', ' mm', 'positive', 100],
+    // Bands end with their slider: 0.4 of the diameter, from 8 to 36 mm.
+    ['band thickness', (v) => ball({ seamPattern: 'volleyball', seamWidth: v }), 'Band thickness', ' mm', 'positive', 16],
+    ['band thickness on a 20 mm ball', (v) => ball({ diameter: 20, seamPattern: 'tennis', seamWidth: v }), 'Band thickness', ' mm', 'positive', 8],
+    ['band thickness on a 72.5 mm ball', (v) => ball({ diameter: 72.5, seamPattern: 'tennis', seamWidth: v }), 'Band thickness', ' mm', 'positive', 29],
+    ['band thickness on a 300 mm ball', (v) => ball({ diameter: 300, seamPattern: 'tennis', seamWidth: v }), 'Band thickness', ' mm', 'positive', 36],
     ['band height', (v) => ball({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: v }), 'Band height', ' mm', 'positive', 100],
     ['band depth', (v) => ball({ seamPattern: 'tennis', seamOperation: 'grooved', seamDepth: v }), 'Band depth', ' mm', 'positive', 100],
     ['stitch thickness', (v) => ball({ seamPattern: 'baseball', baseballStitchThickness: v }), 'Stitch thickness', ' mm', 'positive', 10],

@@ -163,7 +163,7 @@ export function sizeProblem(parameters: DesignParameters): string | null {
     }
   }
   for (const key of sizes) {
-    const problem = sizeRangeProblem(sizeLabel(parameters, key), parameters[key], sizeLimits[key]);
+    const problem = sizeRangeProblem(sizeLabel(parameters, key), parameters[key], sizeLimits[key], parameters);
     if (problem) return problem;
   }
   if (parameters.designKind === 'stand') return null;
@@ -175,7 +175,7 @@ export function sizeProblem(parameters: DesignParameters): string | null {
       // A marking without a frame of its own (the legacy one) takes the plate's default frame.
       if ((key === 'framePadding' || key === 'frameHeight') && marking[key] === undefined) continue;
       const label = `${markingSizeLabel(marking, key)} of marking "${markingName(marking)}"`;
-      const problem = sizeRangeProblem(label, marking[key], markingSizeLimits[key]);
+      const problem = sizeRangeProblem(label, marking[key], markingSizeLimits[key], parameters);
       if (problem) return problem;
     }
   }

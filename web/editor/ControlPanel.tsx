@@ -28,7 +28,7 @@ import {
   patternOptions,
   type PatternIcon,
 } from '../model/rules';
-import { sizeLabel } from '../model/size-labels';
+import { seamWidthMax, sizeLabel } from '../model/size-labels';
 import {
   colorModeOptions,
   effectOptions,
@@ -401,10 +401,7 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
   );
 }
 
-/** Upper end of the band thickness slider for a ball diameter. */
-export function seamWidthMax(diameter: number): number {
-  return Math.max(8, Math.min(36, 0.4 * diameter));
-}
+export { seamWidthMax };
 
 function SportDetailing({
   parameters,

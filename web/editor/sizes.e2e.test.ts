@@ -61,7 +61,7 @@ const rows: [project: string, scope: 'panel' | 'markings', label: string, typed:
   ['Sized ball', 'panel', 'Loop diameter', '1000', 'Loop diameter must be at most 100 mm.'],
   ['Sized ball', 'panel', 'Hole diameter', '0', 'Hole diameter must be greater than 0 mm.'],
   ['Sized ball', 'panel', 'Surface offset', '11', 'Surface offset must be at most 10 mm.'],
-  ['Sized ball', 'panel', 'Band thickness', '1000', 'Band thickness must be at most 100 mm.'],
+  ['Sized ball', 'panel', 'Band thickness', '17', 'Band thickness must be at most 16 mm.'],
   ['Sized ball', 'panel', 'Stitch thickness', '-5', 'Stitch thickness must be greater than 0 mm.'],
   ['Sized ball', 'panel', 'Stitch thickness', '11', 'Stitch thickness must be at most 10 mm.'],
   ['Sized ball', 'panel', 'Band depth', '1000000', 'Band depth must be at most 100 mm.'],

@@ -81,15 +81,27 @@ export function markingSizeLabel(marking: { type: string; operation: Marking['op
  */
 export interface SizeLimit {
   least: 'positive' | 'zero' | 'any';
-  max: number;
+  /** The largest value, or the largest for the record's other sizes. */
+  max: number | ((parameters: Pick<DesignParameters, 'diameter'>) => number);
   ratio?: true;
+}
+
+/**
+ * Upper end of the band thickness slider for a ball diameter, and the
+ * widest band the seams are built with: wider bands overlap themselves
+ * where the seam curves turn (measured: open edges or loose pieces on
+ * most seam patterns at 0.5 of the diameter).
+ */
+export function seamWidthMax(diameter: number): number {
+  return Math.max(8, Math.min(36, 0.4 * diameter));
 }
 
 /**
  * The largest value of each size that every design reading it builds (or
  * refuses for a reason of its own, such as a wall thicker than the ball's
  * radius), round and above both the slider's end and anything a stored
- * project is read back with. A stand is bounded by its largest base; the
+ * project is read back with. Bands are the exception: they end where
+ * their slider ends, at 0.4 of the diameter (8 to 36 mm). A stand is bounded by its largest base; the
  * ball's features by its largest diameter; a marking's relief, the stand's
  * label depth and the loop by what stays a few thousand triangles at the
  * kernel's refinement. Frame height stops where the plate's build does.
@@ -100,7 +112,7 @@ export const sizeLimits: Readonly<Record<SizeKey, SizeLimit>> = {
   wallThickness: { least: 'positive', max: 100 },
   featureWidth: { least: 'positive', max: 100 },
   featureHeight: { least: 'positive', max: 100 },
-  seamWidth: { least: 'positive', max: 100 },
+  seamWidth: { least: 'positive', max: (parameters) => seamWidthMax(parameters.diameter) },
   seamDepth: { least: 'positive', max: 100 },
   baseballStitchThickness: { least: 'positive', max: 10 },
   keychainOuterDiameter: { least: 'positive', max: 100 },
@@ -127,11 +139,17 @@ export const markingSizeLimits: Readonly<Record<MarkingSizeKey, SizeLimit>> = {
  * `label` (null when the value is within it). Values that are not numbers
  * are outside every range.
  */
-export function sizeRangeProblem(label: string, value: unknown, limit: SizeLimit): string | null {
+export function sizeRangeProblem(
+  label: string,
+  value: unknown,
+  limit: SizeLimit,
+  parameters: Pick<DesignParameters, 'diameter'>,
+): string | null {
   const unit = limit.ratio ? '' : ' mm';
   const number = typeof value === 'number' ? value : Number.NaN;
   if (limit.least === 'positive' && !(number > 0)) return `${label} must be greater than 0${unit}.`;
   if (limit.least === 'zero' && !(number >= 0)) return `${label} must be at least 0${unit}.`;
-  if (!(number <= limit.max)) return `${label} must be at most ${limit.max}${unit}.`;
+  const max = typeof limit.max === 'number' ? limit.max : limit.max(parameters);
+  if (!(number <= max)) return `${label} must be at most ${Number(max.toFixed(2))}${unit}.`;
   return null;
 }
