@@ -172,7 +172,7 @@ export function sizeProblem(parameters: DesignParameters): string | null {
     // Only a marking on the surface stands on a frame plate.
     if (parameters.seamPattern === 'none' || marking.placement === 'surface') keys.push('framePadding', 'frameHeight');
     for (const key of keys) {
-      // A marking without a frame of its own (the legacy one) takes the plate's default frame.
+      // A frame size or height the marking does not carry (the legacy one has no height) is the plate's default.
       if ((key === 'framePadding' || key === 'frameHeight') && marking[key] === undefined) continue;
       const label = `${markingSizeLabel(marking, key)} of marking "${markingName(marking)}"`;
       const problem = sizeRangeProblem(label, marking[key], markingSizeLimits[key], parameters);
