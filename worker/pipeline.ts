@@ -271,7 +271,7 @@ const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix];
  * setting the build could not make, told as the no-geometry sentence,
  * with the original kept as its cause.
  */
-export function shownFailure(error: unknown): Error {
+function shownFailure(error: unknown): Error {
   if (error instanceof Error) {
     const text = error.message;
     if (ownSentences.has(text) || ownSentenceStarts.some((start) => text.startsWith(start))) return error;
