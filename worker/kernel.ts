@@ -11,6 +11,7 @@ type Imports = WebAssembly.Imports;
 type Receive = (instance: WebAssembly.Instance, module?: WebAssembly.Module) => void;
 
 let stored: Promise<MeshKernel> | undefined;
+let loaded: MeshKernel | undefined;
 const memories = new WeakMap<MeshKernel, WebAssembly.Memory>();
 
 /**
@@ -19,8 +20,32 @@ const memories = new WeakMap<MeshKernel, WebAssembly.Memory>();
  * keeps failing with the same error.
  */
 export function loadMeshKernel(): Promise<MeshKernel> {
-  stored ??= startLoad();
+  stored ??= startLoad().then((kernel) => (loaded = kernel));
   return stored;
+}
+
+/**
+ * Whether the kernel's own code trapped: an access outside its memory, an
+ * unreachable instruction or an abort, which WebAssembly raises as a
+ * runtime error (also when it is the cause of the error raised).
+ */
+export function isKernelTrap(error: unknown): boolean {
+  for (let value = error, depth = 0; value instanceof Error && depth < 8; value = value.cause, depth += 1) {
+    if (value instanceof WebAssembly.RuntimeError) return true;
+  }
+  return false;
+}
+
+/**
+ * Gives up the stored kernel after its code trapped: the trap left its
+ * memory with half-done work (allocations never freed, structures half
+ * written), so the next `loadMeshKernel` loads a fresh instance rather
+ * than build on it. A kernel other than the stored one is left alone.
+ */
+export function retireMeshKernel(kernel: MeshKernel): void {
+  if (loaded !== kernel) return;
+  loaded = undefined;
+  stored = undefined;
 }
 
 /** Bytes of linear memory the kernel holds; it grows with live solids and never shrinks. */

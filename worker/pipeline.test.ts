@@ -373,6 +373,25 @@ describe('what a failed build tells the studio', () => {
     expect(await replyTo(solidBall, loader)).toEqual({ id: 3, ok: false, error: 'Could not load the geometry kernel (404).' });
   });
 
+  it('builds the next design with a fresh kernel once the kernel trapped', async () => {
+    const trapped = await loadMeshKernel();
+    const sphere = trapped.Manifold.sphere;
+    trapped.Manifold.sphere = () => {
+      throw new WebAssembly.RuntimeError('memory access out of bounds');
+    };
+    try {
+      await expect(generateDesign(solidBall)).rejects.toThrow(noGeometryMessage);
+    } finally {
+      trapped.Manifold.sphere = sphere;
+    }
+    const fresh = await loadMeshKernel();
+    expect(fresh).not.toBe(trapped);
+    expect((await generateDesign(solidBall)).stats.volume).toBeGreaterThan(0);
+    // A build that fails for a reason of its own keeps the kernel.
+    await expect(generateDesign(ball({ mode: 'lattice', pattern: 'dots' }))).rejects.toThrow(latticePatternMessage);
+    expect(await loadMeshKernel()).toBe(fresh);
+  });
+
   it('keeps the engine’s fault as the cause', async () => {
     const fault = new WebAssembly.RuntimeError('memory access out of bounds');
     await expect(generateDesign(solidBall, { kernel: faultyKernel(fault) })).rejects.toMatchObject({ message: noGeometryMessage, cause: fault });

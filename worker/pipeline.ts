@@ -33,7 +33,7 @@ import {
   separatedPiecesMessage,
   type FinishStageTimer,
 } from './finish';
-import { loadMeshKernel, type MeshKernel } from './kernel';
+import { isKernelTrap, loadMeshKernel, retireMeshKernel, type MeshKernel } from './kernel';
 import {
   applyLatticeMarkings,
   applyMarkingsWithSeams,
@@ -301,6 +301,7 @@ export async function generateDesign(parameters: DesignParameters, options: Gene
   try {
     return buildDesign(kernel, parameters, registry, startTime, lap, finishTimer);
   } catch (error) {
+    if (isKernelTrap(error)) retireMeshKernel(kernel);
     throw shownFailure(error);
   }
 }
@@ -314,7 +315,6 @@ function buildDesign(
   lap: <T>(step: BuildStep, value: T) => T,
   finishTimer: FinishStageTimer | undefined,
 ): GenerationResult {
-
   if (parameters.designKind === 'stand') {
     const stand = lap('stand', buildStand(kernel, parameters, registry));
     const result = finishMesh(stand, parameters, registry, startTime, 'y', finishTimer);
