@@ -303,61 +303,48 @@ struct ApplicationAccess {
 
   // ---- the picker of colour inputs
   //
-  // The picker is the toolkit's colour chooser dialog, as WebKit's own default shows it, with two
-  // differences: it is asked for the keyboard once it is on screen, and the window hands the
-  // keyboard back to the studio when it closes. A window manager does both for a dialog of its own
-  // accord, but without one nothing does, and a keyboard user could neither pick a colour nor go on
-  // in the page. Each pick is handed to the page at once; Select keeps it, Cancel or Escape brings
-  // back the colour the input had.
+  // WebKit's own picker, the toolkit's colour chooser dialog, is kept: it hands each pick to the
+  // page at once, Select keeps the colour and Cancel or Escape brings back the one the input had.
+  // What the host adds is the keyboard: the dialog is given it once it is on screen, and the studio
+  // gets it back when the dialog closes. A window manager does both of its own accord; without one
+  // nothing does, and a keyboard user could neither pick a colour nor go on in the page.
 
-  static constexpr const char* kColorRequestKey = "brivel-color-request";
+  static constexpr const char* kColorChooserKey = "brivel-color-chooser";
 
   static gboolean onColorChooserMapped(GtkWidget* dialog, GdkEvent*, gpointer) {
     gtk_window_present(GTK_WINDOW(dialog));
     return FALSE;
   }
 
-  static void onColorPicked(GObject* dialog, GParamSpec*, gpointer) {
-    auto* request = static_cast<WebKitColorChooserRequest*>(g_object_get_data(dialog, kColorRequestKey));
-    GdkRGBA rgba;
-    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &rgba);
-    webkit_color_chooser_request_set_rgba(request, &rgba);
+  static void onColorChooserUnmapped(GtkWidget* dialog, gpointer) {
+    auto* window = static_cast<Window*>(g_object_get_data(G_OBJECT(dialog), kColorChooserKey));
+    if (window->widget) gtk_window_present(GTK_WINDOW(window->widget));
   }
 
-  static void onColorChooserResponse(GtkDialog* dialog, int response, gpointer) {
-    auto* request = static_cast<WebKitColorChooserRequest*>(g_object_get_data(G_OBJECT(dialog), kColorRequestKey));
-    // Either one ends the request, whose end closes the dialog.
-    if (response == GTK_RESPONSE_OK) {
-      webkit_color_chooser_request_finish(request);
-    } else {
-      webkit_color_chooser_request_cancel(request);
-    }
-  }
-
-  static void onColorRequestFinished(WebKitColorChooserRequest*, gpointer data) {
-    auto* dialog = static_cast<GtkWidget*>(data);
-    GtkWindow* opener = gtk_window_get_transient_for(GTK_WINDOW(dialog));
-    gtk_widget_destroy(dialog);
-    if (opener) gtk_window_present(opener);
-  }
-
-  static gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer data) {
+  // Finds the colour chooser dialog WebKit has just made for the window's view.
+  static gboolean watchColorChooser(gpointer data) {
     auto* window = static_cast<Window*>(data);
-    GtkWidget* dialog = gtk_color_chooser_dialog_new("Select Color", GTK_WINDOW(window->widget));
-    GtkWindow* dialogWindow = GTK_WINDOW(dialog);
-    gtk_window_set_modal(dialogWindow, TRUE);
-    gtk_window_set_destroy_with_parent(dialogWindow, TRUE);
-    gtk_window_set_position(dialogWindow, GTK_WIN_POS_CENTER_ON_PARENT);
-    GdkRGBA rgba;
-    webkit_color_chooser_request_get_rgba(request, &rgba);
-    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog), &rgba);
-    g_object_set_data_full(G_OBJECT(dialog), kColorRequestKey, g_object_ref(request), g_object_unref);
-    g_signal_connect(dialog, "notify::rgba", G_CALLBACK(onColorPicked), nullptr);
-    g_signal_connect(dialog, "response", G_CALLBACK(onColorChooserResponse), nullptr);
-    g_signal_connect(dialog, "map-event", G_CALLBACK(onColorChooserMapped), nullptr);
-    g_signal_connect_object(request, "finished", G_CALLBACK(onColorRequestFinished), dialog, static_cast<GConnectFlags>(0));
-    gtk_widget_show(dialog);
-    return TRUE;
+    if (!window->widget) return G_SOURCE_REMOVE;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+      GtkWindow* candidate = GTK_WINDOW(item->data);
+      if (!GTK_IS_COLOR_CHOOSER_DIALOG(candidate) || gtk_window_get_transient_for(candidate) != GTK_WINDOW(window->widget) ||
+          g_object_get_data(G_OBJECT(candidate), kColorChooserKey)) {
+        continue;
+      }
+      g_object_set_data(G_OBJECT(candidate), kColorChooserKey, window);
+      g_signal_connect(candidate, "map-event", G_CALLBACK(onColorChooserMapped), nullptr);
+      g_signal_connect(candidate, "unmap", G_CALLBACK(onColorChooserUnmapped), nullptr);
+    }
+    g_list_free(toplevels);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest*, gpointer data) {
+    // WebKit shows its dialog as soon as this returns; the watch runs before the dialog's first
+    // event from the display, so that its showing is seen.
+    g_idle_add_full(G_PRIORITY_HIGH, watchColorChooser, data, nullptr);
+    return FALSE;
   }
 
   static void onViewClose(WebKitWebView*, gpointer data) {
