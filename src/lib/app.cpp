@@ -301,6 +301,52 @@ struct ApplicationAccess {
     });
   }
 
+  // ---- the picker of colour inputs
+  //
+  // WebKit's own picker, the toolkit's colour chooser dialog, is kept: it hands each pick to the
+  // page at once, Select keeps the colour and Cancel or Escape brings back the one the input had.
+  // What the host adds is the keyboard: the dialog is given it once it is on screen, and the studio
+  // gets it back when the dialog closes. A window manager does both of its own accord; without one
+  // nothing does, and a keyboard user could neither pick a colour nor go on in the page.
+
+  static constexpr const char* kColorChooserKey = "brivel-color-chooser";
+
+  static gboolean onColorChooserMapped(GtkWidget* dialog, GdkEvent*, gpointer) {
+    gtk_window_present(GTK_WINDOW(dialog));
+    return FALSE;
+  }
+
+  static void onColorChooserUnmapped(GtkWidget* dialog, gpointer) {
+    auto* window = static_cast<Window*>(g_object_get_data(G_OBJECT(dialog), kColorChooserKey));
+    if (window->widget) gtk_window_present(GTK_WINDOW(window->widget));
+  }
+
+  // Finds the colour chooser dialog WebKit has just made for the window's view.
+  static gboolean watchColorChooser(gpointer data) {
+    auto* window = static_cast<Window*>(data);
+    if (!window->widget) return G_SOURCE_REMOVE;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+      GtkWindow* candidate = GTK_WINDOW(item->data);
+      if (!GTK_IS_COLOR_CHOOSER_DIALOG(candidate) || gtk_window_get_transient_for(candidate) != GTK_WINDOW(window->widget) ||
+          g_object_get_data(G_OBJECT(candidate), kColorChooserKey)) {
+        continue;
+      }
+      g_object_set_data(G_OBJECT(candidate), kColorChooserKey, window);
+      g_signal_connect(candidate, "map-event", G_CALLBACK(onColorChooserMapped), nullptr);
+      g_signal_connect(candidate, "unmap", G_CALLBACK(onColorChooserUnmapped), nullptr);
+    }
+    g_list_free(toplevels);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean onRunColorChooser(WebKitWebView*, WebKitColorChooserRequest*, gpointer data) {
+    // WebKit shows its dialog as soon as this returns; the watch runs before the dialog's first
+    // event from the display, so that its showing is seen.
+    g_idle_add_full(G_PRIORITY_HIGH, watchColorChooser, data, nullptr);
+    return FALSE;
+  }
+
   static void onViewClose(WebKitWebView*, gpointer data) {
     auto* window = static_cast<Window*>(data);
     if (window->widget) gtk_widget_destroy(window->widget);
@@ -374,6 +420,7 @@ struct ApplicationAccess {
     g_signal_connect(window->view, "decide-policy", G_CALLBACK(onDecidePolicy), window.get());
     g_signal_connect(window->view, "load-changed", G_CALLBACK(onLoadChanged), window.get());
     g_signal_connect(window->view, "close", G_CALLBACK(onViewClose), window.get());
+    g_signal_connect(window->view, "run-color-chooser", G_CALLBACK(onRunColorChooser), window.get());
     if (!settings.dragDropEnabled) gtk_drag_dest_unset(GTK_WIDGET(window->view));
 
     GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);

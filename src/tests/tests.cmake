@@ -80,6 +80,8 @@ if(XVFB)
   add_test(NAME e2e.export_full_disk
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/export_full_disk.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-close-window>)
+  add_test(NAME e2e.color_keyboard
+           COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/color_keyboard.sh" $<TARGET_FILE:brivel-driver-host>)
   add_test(NAME e2e.logo_upload COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/logo_upload.sh" $<TARGET_FILE:brivel-driver-host>)
 else()
   message(WARNING "Xvfb not found: the end-to-end host tests are not run")

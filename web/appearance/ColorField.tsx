@@ -1,3 +1,5 @@
+import { ColorInput } from '../controls/ColorInput';
+
 export interface ColorFieldProps {
   label: string;
   value: string;
@@ -10,7 +12,7 @@ export function ColorField({ label, value, onChange }: ColorFieldProps) {
     <label className="color-field">
       <span>{label}</span>
       <span className="color-value">
-        <input type="color" aria-label={label} value={value} onChange={(event) => onChange(event.currentTarget.value)} />
+        <ColorInput label={label} value={value} onChange={onChange} />
         <code>{value.toUpperCase()}</code>
       </span>
     </label>

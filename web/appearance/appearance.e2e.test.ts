@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { defaultTheme } from '../projects/storage';
 import { openStudio, type StudioSession } from '../testing/browser';
@@ -198,5 +198,73 @@ describe('appearance when storage refuses writes', () => {
     await closeSettings(page);
     expect(await page.locator('.app-shell').count()).toBe(1);
     expect(session.errors).toEqual([]);
+  });
+});
+
+describe('colours by keyboard', () => {
+  // Each case in a page of its own: headless Chromium's invisible picker keeps the page's keys once
+  // it has been opened, so only one can be opened in a page.
+  let session: StudioSession;
+  let page: Page;
+  beforeEach(async () => {
+    session = await openStudio();
+    page = session.page;
+    await page.waitForSelector('.app-shell');
+  });
+  afterEach(async () => session?.close());
+
+  const focusedName = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent);
+  /** Counts the activations (the click that opens the platform's picker) of the colour input named `name`. */
+  const countActivations = (name: string) =>
+    page.getByLabel(name, { exact: true }).evaluate((input) => {
+      const counted = input as HTMLInputElement & { activations?: number };
+      counted.activations = 0;
+      input.addEventListener('click', () => (counted.activations = (counted.activations ?? 0) + 1));
+    });
+  const activations = (name: string) =>
+    page.getByLabel(name, { exact: true }).evaluate((input) => (input as HTMLInputElement & { activations?: number }).activations);
+
+  /**
+   * From the control before them, Tab reaches each colour input in order and the control after them,
+   * Shift+Tab comes back, and Space on the first one opens its picker, the focus staying on it and
+   * any dialog around it open. Headless Chromium shows no picker to choose in; its reports are what
+   * the fill in the other tests gives, and the desktop window's test picks by keyboard.
+   */
+  async function walkColours(before: string, names: readonly string[], after: string) {
+    const dialogs = await page.getByRole('dialog').count();
+    await page.getByRole('button', { name: before, exact: true }).focus();
+    for (const name of names) {
+      await page.keyboard.press('Tab');
+      expect(await focusedName()).toBe(name);
+      expect(await page.getByLabel(name, { exact: true }).evaluate((input) => input.matches(':focus-visible'))).toBe(true);
+    }
+    await page.keyboard.press('Tab');
+    expect((await focusedName())?.trim()).toBe(after);
+    for (const name of [...names].reverse()) {
+      await page.keyboard.press('Shift+Tab');
+      expect(await focusedName()).toBe(name);
+    }
+    const [first] = names;
+    await countActivations(first);
+    await page.keyboard.press('Space');
+    expect(await activations(first)).toBe(1);
+    expect(await focusedName()).toBe(first);
+    expect(await page.getByRole('dialog').count()).toBe(dialogs);
+  }
+
+  it('reaches the five appearance colours by Tab inside the settings dialog and opens one by Space', async () => {
+    await page.getByRole('button', { name: 'Open settings' }).first().click();
+    await page.getByRole('dialog', { name: 'Settings' }).waitFor();
+    await walkColours('Dark', ['Interface', 'Primary text', 'Muted text', 'Interface accent', 'Default ball'], 'Restore default');
+  });
+
+  it('reaches the three model colours of a multicolour design by Tab and opens one by Space', async () => {
+    await page.getByRole('button', { name: 'Design new' }).first().click();
+    await page.locator('.template-grid > button').first().click();
+    await page.locator('.model-color-section').waitFor();
+    const section = page.locator('.model-color-section');
+    await section.getByRole('button', { name: 'Multicolor', exact: true }).click();
+    await expect.poll(() => section.locator('input[type="color"]').count()).toBe(3);
+    await walkColours('Multicolor', ['Ball color', 'Bands and frame color', 'Text and logo color'], 'Help: Structure');
   });
 });

@@ -1,4 +1,4 @@
-import { useId, useRef, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from 'react';
 import { CircleQuestionMark } from 'lucide-react';
 
 export interface HelpTooltipProps {
@@ -37,15 +37,56 @@ function placeCard(tooltip: HTMLElement) {
   card.style.setProperty('--tooltip-top', `${Math.round(top)}px`);
 }
 
-/** A question-mark button whose help card shows while it is hovered or holds focus. */
+/**
+ * A question-mark button whose help card shows while it is hovered or holds focus. Escape hides the
+ * card without moving the focus, also while only the pointer shows it; the card shows again the next
+ * time the focus or the pointer comes to the tooltip. The Escape that hides a card goes no further,
+ * so a dialog around the tooltip does not see it.
+ */
 export function HelpTooltip({ label, children }: HelpTooltipProps) {
   const cardId = useId();
   const ref = useRef<HTMLSpanElement>(null);
+  const [dismissed, setDismissed] = useState(false);
+  const [hovered, setHovered] = useState(false);
   const place = () => {
     if (ref.current) placeCard(ref.current);
   };
+  const show = () => {
+    setDismissed(false);
+    place();
+  };
+  const holdsFocus = () => ref.current?.contains(document.activeElement) ?? false;
+  const onKeyDown = (event: ReactKeyboardEvent) => {
+    if (event.key !== 'Escape' || dismissed) return;
+    event.stopPropagation();
+    setDismissed(true);
+  };
+  // A card shown by the pointer alone: Escape reaches the document, wherever the focus is.
+  useEffect(() => {
+    if (!hovered || dismissed) return;
+    const onEscape = (event: KeyboardEvent) => {
+      if (event.key !== 'Escape' || holdsFocus()) return;
+      event.stopPropagation();
+      setDismissed(true);
+    };
+    document.addEventListener('keydown', onEscape, true);
+    return () => document.removeEventListener('keydown', onEscape, true);
+  }, [hovered, dismissed]);
   return (
-    <span className="help-tooltip" ref={ref} onPointerEnter={place} onFocus={place}>
+    <span
+      className={dismissed ? 'help-tooltip is-dismissed' : 'help-tooltip'}
+      ref={ref}
+      onPointerEnter={() => {
+        setHovered(true);
+        show();
+      }}
+      onPointerLeave={() => setHovered(false)}
+      onFocus={(event) => {
+        // Focus coming from outside; a move inside the tooltip leaves a dismissal as it is.
+        if (!(event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget))) show();
+      }}
+      onKeyDown={onKeyDown}
+    >
       <button type="button" aria-label={`Help: ${label}`} aria-describedby={cardId}>
         <CircleQuestionMark size={15} aria-hidden="true" />
       </button>

@@ -147,6 +147,55 @@ describe('shared controls by keyboard', () => {
     await expect.poll(() => card.isVisible()).toBe(false);
   });
 
+  it('hides a help card on Escape without moving the focus, and shows it again when the focus or the pointer comes back', async () => {
+    const tooltip = page.locator('.help-tooltip').first();
+    const button = tooltip.locator('button');
+    const card = tooltip.locator('.tooltip-card');
+    const buttonFocused = () => button.evaluate((element) => element === document.activeElement);
+    // An Escape that hides a card reaches nothing around the tooltip (a dialog, the page).
+    await page.evaluate(() => {
+      const counter = window as { escapesSeen?: number };
+      counter.escapesSeen = 0;
+      document.addEventListener('keydown', (event) => {
+        if (event.key === 'Escape') counter.escapesSeen = (counter.escapesSeen ?? 0) + 1;
+      });
+    });
+    const escapesSeen = () => page.evaluate(() => (window as { escapesSeen?: number }).escapesSeen);
+    await page.mouse.move(0, 0);
+
+    await button.focus();
+    await expect.poll(() => card.isVisible()).toBe(true);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => card.isVisible()).toBe(false);
+    expect(await buttonFocused()).toBe(true);
+    expect(await escapesSeen()).toBe(0);
+    // A click toggles nothing: the card stays hidden while the focus stays.
+    await page.keyboard.press('Enter');
+    expect(await card.isVisible()).toBe(false);
+    // A second Escape has no card to hide and goes on as any key does.
+    await page.keyboard.press('Escape');
+    expect(await escapesSeen()).toBe(1);
+
+    await page.keyboard.press('Tab');
+    expect(await buttonFocused()).toBe(false);
+    await page.keyboard.press('Shift+Tab');
+    expect(await buttonFocused()).toBe(true);
+    await expect.poll(() => card.isVisible()).toBe(true);
+
+    // Shown by the pointer alone: Escape hides it too, and the pointer coming back shows it.
+    await button.blur();
+    await button.hover();
+    await expect.poll(() => card.isVisible()).toBe(true);
+    await page.keyboard.press('Escape');
+    await expect.poll(() => card.isVisible()).toBe(false);
+    expect(await escapesSeen()).toBe(1);
+    await page.mouse.move(0, 0);
+    await button.hover();
+    await expect.poll(() => card.isVisible()).toBe(true);
+    await page.mouse.move(0, 0);
+    await expect.poll(() => card.isVisible()).toBe(false);
+  });
+
   it.each([
     ['at the left edge', 'left: 0; top: 120px'],
     ['at the right edge', 'right: 0; top: 120px'],

@@ -1,6 +1,7 @@
 // The editor's left column: colours for every design, the ball's sections (or the stand panel) and
 // the mesh quality. It holds no state: it shows `parameters` and hands every change to the App.
 import { Circle, CircleDot, Hexagon, Sparkles, Triangle } from 'lucide-react';
+import { ColorInput } from '../controls/ColorInput';
 import { formatNumber, tidyNumber } from '../controls/formatNumber';
 import { HelpTooltip } from '../controls/HelpTooltip';
 import { RangeField } from '../controls/RangeField';
@@ -113,12 +114,7 @@ function ModelColors({ parameters, onUpdate }: Pick<ControlPanelProps, 'paramete
           const color = storedText(parameters[swatch.key]);
           return (
             <label key={swatch.key}>
-              <input
-                type="color"
-                aria-label={swatch.ariaLabel}
-                value={color}
-                onChange={(event) => onUpdate(swatch.key, event.currentTarget.value)}
-              />
+              <ColorInput label={swatch.ariaLabel} value={color} onChange={(picked) => onUpdate(swatch.key, picked)} />
               <span>
                 <strong>{swatch.caption}</strong>
                 <small>{color.toUpperCase()}</small>
