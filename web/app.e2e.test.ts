@@ -79,6 +79,29 @@ async function showDashboard(page: Page) {
 }
 
 /** Live dedicated workers of the page. */
+/** Pixels of a picture (an address the page can load) in the tones the test balls are painted in. */
+function pictureTones(page: Page, source: string) {
+  return page.evaluate(async (address) => {
+    const image = new Image();
+    image.src = address;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d')!;
+    context.drawImage(image, 0, 0);
+    const { data } = context.getImageData(0, 0, image.width, image.height);
+    const count = { yellow: 0, blue: 0, red: 0 };
+    for (let i = 0; i < data.length; i += 4) {
+      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
+      if (r > 150 && g > 110 && b < 70) count.yellow += 1;
+      if (b > 140 && r < 100 && b > g + 50) count.blue += 1;
+      if (r > 140 && g < 80 && b < 80) count.red += 1;
+    }
+    return count;
+  }, source);
+}
+
 function trackWorkers(page: Page) {
   const live = new Set<Worker>();
   page.on('worker', (worker) => {
@@ -317,28 +340,7 @@ describe('thumbnails of saved projects', () => {
   /** Lets the page run its pending work: a frame and a task after it. */
   const settle = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
 
-  /** Pixels of a thumbnail in the tones the test balls are painted in. */
-  function tones(thumbnail: string | undefined) {
-    return page.evaluate(async (source) => {
-      const image = new Image();
-      image.src = source;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d')!;
-      context.drawImage(image, 0, 0);
-      const { data } = context.getImageData(0, 0, image.width, image.height);
-      const count = { yellow: 0, blue: 0, red: 0 };
-      for (let i = 0; i < data.length; i += 4) {
-        const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
-        if (r > 150 && g > 110 && b < 70) count.yellow += 1;
-        if (b > 140 && r < 100 && b > g + 50) count.blue += 1;
-        if (r > 140 && g < 80 && b < 80) count.red += 1;
-      }
-      return count;
-    }, thumbnail ?? '');
-  }
+  const tones = (thumbnail: string | undefined) => pictureTones(page, thumbnail ?? '');
 
   it('keep a project’s own picture while its first build runs, then take that build’s', async () => {
     const ownPicture = 'data:image/png;base64,b3duIHBpY3R1cmU=';
@@ -540,22 +542,7 @@ describe('focus, notices and the figures of the design being edited', () => {
   /** Pixels of the stage that carry the yellow of the seeded balls. */
   async function yellowPixels() {
     const picture = (await page.locator('.stage').screenshot({ animations: 'disabled' })).toString('base64');
-    return page.evaluate(async (data) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d')!;
-      context.drawImage(image, 0, 0);
-      const { data: pixels } = context.getImageData(0, 0, image.width, image.height);
-      let count = 0;
-      for (let i = 0; i < pixels.length; i += 4) {
-        if (pixels[i] > 150 && pixels[i + 1] > 110 && pixels[i + 2] < 70) count += 1;
-      }
-      return count;
-    }, picture);
+    return (await pictureTones(page, `data:image/png;base64,${picture}`)).yellow;
   }
 
   it('opens a project from the keyboard onto the editor’s first control', async () => {

@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Locator, Page } from 'playwright-core';
 import { openStudio, type StudioSession } from '../testing/browser';
+import { markingDefaults } from '../model/markings';
 import { numberBox, openProject, recordBuilds, seedProjects } from './panel-browser';
 
 // Sizes typed into the number boxes far past what the build makes, on the built page with the real
@@ -8,25 +9,7 @@ import { numberBox, openProject, recordBuilds, seedProjects } from './panel-brow
 // control as the panel labels it, and the design builds again once the value is taken back. (The
 // length ratio has no number box: its slider keeps it within its range.)
 
-const marking = {
-  id: 'ace',
-  type: 'text',
-  operation: 'engraved',
-  text: 'ACE',
-  logoMask: '',
-  vectorData: '',
-  logoName: '',
-  font: 'modern',
-  placement: 'surface',
-  size: 20,
-  height: 0.8,
-  bandIndex: 0,
-  position: 62,
-  latitude: 20,
-  rotation: 0,
-  framePadding: 3,
-  frameHeight: 0.9,
-};
+const marking = { ...markingDefaults, id: 'ace', type: 'text', operation: 'engraved', text: 'ACE', size: 20 };
 
 /** Small draft designs that show every size control at once (no two with the same label). */
 const projects = [
