@@ -11,16 +11,8 @@ FOCUS="$HOME/focus"
 cat >"$E2E_ROOT/scenario.js" <<JS
 const focusFile = '$FOCUS';
 JS
+cat "$(dirname "$0")/page_waits.js" >>"$E2E_ROOT/scenario.js"
 cat >>"$E2E_ROOT/scenario.js" <<'JS'
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const waitFor = async (what, find) => {
-  for (;;) {
-    const found = find();
-    if (found) return found;
-    if (Date.now() >= e2eDeadline) throw new Error(`no ${what} by the deadline`);
-    await sleep(50);
-  }
-};
 const ipc = window.__BRIVEL_IPC__;
 // Tells the test where the focus is, written after each change, in order: "<moves> <returns>
 // <name>": how often the focus moved in the page, how often the keyboard came back to the page

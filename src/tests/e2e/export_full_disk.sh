@@ -33,7 +33,7 @@ fi
 FREE_BEFORE=$(stat -f -c %a "$HOME")  # compared on the tmpfs only: other programs share any other disk
 ENTRIES_BEFORE=$(ls -A "$HOME")
 
-cp "$(dirname "$0")/studio_steps.js" "$E2E_ROOT/scenario.js"
+cat "$(dirname "$0")/page_waits.js" "$(dirname "$0")/studio_steps.js" >"$E2E_ROOT/scenario.js"
 cat >>"$E2E_ROOT/scenario.js" <<'JS'
 export3mf.click();
 const notice = await waitFor('failure notice', () => shownStarting('failed to ') || shown('3MF exported successfully.'));

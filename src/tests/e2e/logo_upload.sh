@@ -8,22 +8,9 @@
 # guides) are left out, while a visible child of a hidden group is kept.
 # usage: logo_upload.sh <driver host>
 source "$(dirname "$0")/lib.sh"
-cat >"$E2E_ROOT/scenario.js" <<'JS'
+cat "$(dirname "$0")/page_waits.js" >"$E2E_ROOT/scenario.js"
+cat >>"$E2E_ROOT/scenario.js" <<'JS'
 const out = {};
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-// Waits for a state of the page until the case's deadline (e2eDeadline, from the driver host).
-const waitFor = async (what, find) => {
-  for (;;) {
-    const found = find();
-    if (found) return found;
-    if (Date.now() >= e2eDeadline) throw new Error(`no ${what} by the deadline`);
-    await sleep(50);
-  }
-};
-const text = (element) => element.textContent.replace(/\s+/g, ' ').trim();
-const button = (label, root = document) => [...root.querySelectorAll('button')].find((b) => text(b) === label);
-const shown = (label) => [...document.body.querySelectorAll('*')].find((e) => e.children.length === 0 && text(e) === label);
-
 (await waitFor('"Design new" button', () => button('Design new'))).click();
 (await waitFor('Ping-pong card', () =>
   [...document.querySelectorAll('button')].find((b) => [...b.querySelectorAll('strong')].some((s) => text(s) === 'Ping-pong')))).click();

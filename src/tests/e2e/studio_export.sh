@@ -9,7 +9,7 @@ HOST=$1 CLOSE_WINDOW=$2
 OUTSIDE="$E2E_ROOT/exports"
 TARGET="$OUTSIDE/ping-pong ball.3mf"
 mkdir -p "$OUTSIDE"
-cp "$(dirname "$0")/studio_steps.js" "$E2E_ROOT/scenario.js"
+cat "$(dirname "$0")/page_waits.js" "$(dirname "$0")/studio_steps.js" >"$E2E_ROOT/scenario.js"
 cat >>"$E2E_ROOT/scenario.js" <<'JS'
 const out = {};
 out.buildMs = since();
