@@ -377,7 +377,9 @@ export function keepParts(solid: Manifold, choose: PartChooser, rebuild: PartReb
     if (kept.length === parts.length) return asItIs();
     const keptVolumes = kept.map((i) => volumes[i]);
     const keptVolume = keptVolumes.reduce((sum, volume) => sum + volume, 0);
-    const result = kept.length === 1 ? scope.keep(parts[kept[0]]) : joinParts(kept.map((i) => parts[i]));
+    // A filled solid is read back from its parts' meshes even when one part is left, as a solid of
+    // several parts is: the same solid whichever cavities it had, its corners at their 32-bit positions.
+    const result = kept.length === 1 && filledVolume === 0 ? scope.keep(parts[kept[0]]) : joinParts(kept.map((i) => parts[i]));
     return { solid: result, volumes: keptVolumes, droppedVolume: wholeVolume + filledVolume - keptVolume, wholeVolume };
   });
 }
