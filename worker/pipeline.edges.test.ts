@@ -248,6 +248,7 @@ const cases: EdgeCase[] = [
     ['a 20 mm shell with a 9.9 mm wall and volleyball grooves', { mode: 'shell', pattern: 'none', diameter: 20, seamPattern: 'volleyball', seamOperation: 'grooved' }, 1, { wallThickness: 9.9 }],
     ['a hexagon shell with raised basketball bands', { mode: 'shell', pattern: 'hexagons', seamPattern: 'basketball', seamOperation: 'raised' }, 1],
     ['a solid ball with raised volleyball bands', { mode: 'solid', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'raised' }, 0],
+    ...(['solid', 'shell'] as const).map((mode) => [`a 72 mm ${mode} ball with raised volleyball bands 28.8 mm wide`, { mode, seamPattern: 'volleyball', seamOperation: 'raised' }, mode === 'shell' ? 1 : 0, { seamWidth: 28.8 }] as const),
   ] as const).map(([name, changes, cavities, typed]: readonly [string, Partial<DesignParameters>, 0 | 1, Partial<DesignParameters>?]) => ({
     name: `${name}: ${cavities} closed ${cavities === 1 ? 'cavity' : 'cavities'}`,
     changes,
