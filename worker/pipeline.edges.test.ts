@@ -11,6 +11,7 @@ import { separatedPiecesMessage, warningTexts } from './finish';
 import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { generateDesign, lostLoopWarning } from './pipeline';
+import { solidFromMesh, withSolids } from './solids';
 import { socketTooWideMessage } from './stand';
 import type { GenerationResult } from './protocol';
 import { readStlCorners, weldCheck } from './testing/weld-check';
@@ -22,9 +23,10 @@ beforeAll(async () => {
 
 /**
  * What a record must give: a closed ball of its asked size (with this warning among its figures,
- * when one is named; larger where its markings stand `proud` of it), or this refusal.
+ * when one is named; larger where its markings stand `proud` of it; holding this many closed
+ * cavities, when counted), or this refusal.
  */
-type Outcome = { closed: true; warns?: string; proud?: true } | { refused: string };
+type Outcome = { closed: true; warns?: string; proud?: true; cavities?: 0 | 1 } | { refused: string };
 
 interface EdgeCase {
   name: string;
@@ -70,6 +72,14 @@ function expectClosedAtSize(parameters: DesignParameters, result: GenerationResu
     // A rugby ball's long axis is its asked size, as a round ball's diameter is.
     expect(outerDiameter(result.positions)).toBeCloseTo(parameters.diameter, 0);
   }
+}
+
+/** The closed cavities of the exported solid: the inside-out parts the kernel splits it into. */
+function cavitiesOf(result: GenerationResult): number {
+  return withSolids((scope) => {
+    const solid = scope.track(solidFromMesh(kernel, { vertProperties: result.positions, triVerts: result.indices }));
+    return scope.trackAll(solid.decompose()).filter((part) => part.volume() < 0).length;
+  });
 }
 
 function recordOf({ template, changes, typed }: EdgeCase): DesignParameters {
@@ -228,6 +238,23 @@ const cases: EdgeCase[] = [
     typed: { standTextDepth: 5 },
     outcome: { closed: true } as const,
   })),
+  // Only the hollow a design asks for stays closed inside it: a shell's inside, however small, and a
+  // lattice sealed all round. Pockets that struts and bands close elsewhere are filled.
+  ...([
+    ['raised volleyball bands over a lattice of triangles sealed by struts 10 mm wide on a 30 mm ball', { mode: 'lattice', pattern: 'triangles', cellFrequency: 8, featureWidth: 10, diameter: 30, seamPattern: 'volleyball', seamOperation: 'raised' }, 1],
+    ['raised basketball bands 28.8 mm wide over the 72 mm hexagon lattice', { mode: 'lattice', pattern: 'hexagons', seamPattern: 'basketball', seamOperation: 'raised' }, 0, { seamWidth: 28.8 }],
+    ['a lattice of triangles sealed by struts 10 mm wide on a 30 mm ball', { mode: 'lattice', pattern: 'triangles', cellFrequency: 8, featureWidth: 10, diameter: 30 }, 1],
+    ['a 20 mm shell with a 9.9 mm wall', { mode: 'shell', pattern: 'none', diameter: 20 }, 1, { wallThickness: 9.9 }],
+    ['a 20 mm shell with a 9.9 mm wall and volleyball grooves', { mode: 'shell', pattern: 'none', diameter: 20, seamPattern: 'volleyball', seamOperation: 'grooved' }, 1, { wallThickness: 9.9 }],
+    ['a hexagon shell with raised basketball bands', { mode: 'shell', pattern: 'hexagons', seamPattern: 'basketball', seamOperation: 'raised' }, 1],
+    ['a solid ball with raised volleyball bands', { mode: 'solid', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'raised' }, 0],
+    ...(['solid', 'shell'] as const).map((mode) => [`a 72 mm ${mode} ball with raised volleyball bands 28.8 mm wide`, { mode, seamPattern: 'volleyball', seamOperation: 'raised' }, mode === 'shell' ? 1 : 0, { seamWidth: 28.8 }] as const),
+  ] as const).map(([name, changes, cavities, typed]: readonly [string, Partial<DesignParameters>, 0 | 1, Partial<DesignParameters>?]) => ({
+    name: `${name}: ${cavities} closed ${cavities === 1 ? 'cavity' : 'cavities'}`,
+    changes,
+    typed,
+    outcome: { closed: true, cavities } as const,
+  })),
   { name: 'a diameter of 1,000,000 mm', changes: {}, typed: { diameter: 1e6 }, outcome: { refused: 'Diameter must be at most 300 mm.' } },
   // Wider bands overlap themselves where the basketball seams turn: open edges as a success before.
   {
@@ -255,6 +282,7 @@ describe('designs at the edges of the ranges, at draft', () => {
     }
     const result = await built;
     expectClosedAtSize(parameters, result, edge.outcome.proud);
+    if (edge.outcome.cavities !== undefined) expect(cavitiesOf(result)).toBe(edge.outcome.cavities);
     if (edge.outcome.warns) expect(result.stats.warnings).toContain(edge.outcome.warns);
   });
 });

@@ -79,8 +79,13 @@ const markingSliverVolume = 0.1;
  * is taken over. Also gives how far out the dropped pieces of the body
  * reached, for shaping to tell a ball whose outer surface came off, and
  * the markings that placed pieces, in list order (those reported lost
- * on the way among them).
+ * on the way among them). The ball keeps one hollow only, the one about
+ * its centre (a shell's inside, a lattice sealed all round): pockets its
+ * struts, bands and markings close elsewhere are filled.
  */
+/** Where every ball body is built about, before it is shaped. */
+const ballCentre: [number, number, number] = [0, 0, 0];
+
 function settleBall(
   unmarked: Manifold,
   place: (base: Manifold, ledger: MarkingLedger) => Manifold,
@@ -112,7 +117,7 @@ function settleBall(
           }
         });
         return [largest];
-      });
+      }, { join: true, hollowAround: ballCentre });
       if (looseMarkings.size > 0) {
         release(kept.solid);
         for (const marking of looseMarkings) {

@@ -5,6 +5,7 @@ import {
   chain,
   consume,
   keepParts,
+  largestPart,
   placeAlong,
   solidFromMesh,
   sphereAt,
@@ -266,6 +267,26 @@ describe('keepParts', () => {
       expect(kept.droppedVolume).toBeCloseTo(whole - kept.solid.volume(), 3);
       kept.solid.delete();
     }
+  });
+
+  /** A 40 mm block holding a 5 mm ball of void at the origin and a 2 mm one at x = 12. */
+  function blockWithPockets(): Manifold {
+    const block = kernel.Manifold.cube([40, 40, 40], true);
+    return subtractSolid(block, unionAll(kernel, [sphereAt(kernel, [0, 0, 0], 5, 32), sphereAt(kernel, [12, 0, 0], 2, 32)]));
+  }
+
+  it.each([
+    ['keeps the cavity about the point and fills the other', [0, 0, 0], ['0+', '0-']],
+    ['fills every cavity when none holds the point', [15, 15, 15], ['0+']],
+  ] as [string, [number, number, number], string[]][])('%s, asked for the hollow about a point', (_, point, expected) => {
+    const solid = blockWithPockets();
+    const centreCavity = Math.min(...withSolids((scope) => scope.trackAll(solid.decompose()).map((part) => part.volume())));
+    const kept = keepParts(solid, (_, vs) => [largestPart(vs)!], { join: true, hollowAround: point });
+    expect(keptParts(kept.solid)).toEqual(expected);
+    // The filled pockets' volume is the block's again: the mesh is otherwise the same.
+    expect(kept.solid.volume()).toBeCloseTo(40 ** 3 + (expected.includes('0-') ? centreCavity : 0), 3);
+    expect(kept.droppedVolume).toBeCloseTo(0, 6);
+    kept.solid.delete();
   });
 
   it.each([

@@ -357,24 +357,30 @@ export function keepParts(solid: Manifold, choose: PartChooser, rebuild: PartReb
       return { solid: scope.keep(cut), volumes: null, droppedVolume: wholeVolume - keptVolume, wholeVolume };
     }
     const cavities = indices.filter((i) => volumes[i] < -partVolumeFloor);
+    const surfaces = new Map<number, PartSurface>();
+    const surface = (i: number) => surfaces.get(i) ?? surfaces.set(i, partSurface(parts[i])).get(i)!;
     const kept = [...keptSolids];
-    // With no solid part dropped, every cavity lies in a kept one.
-    if (droppedSolids.length === 0) kept.push(...cavities);
-    else if (cavities.length > 0 && keptSolids.length > 0) {
-      const surfaces = new Map<number, PartSurface>();
-      const surface = (i: number) => surfaces.get(i) ?? surfaces.set(i, partSurface(parts[i])).get(i)!;
-      for (const c of cavities) {
+    // Cavities of kept parts that are not the hollow asked for are filled: left out of the solid.
+    const hollow = rebuild.hollowAround;
+    let filledVolume = 0;
+    for (const c of cavities) {
+      // With no solid part dropped, every cavity lies in a kept one.
+      if (droppedSolids.length > 0) {
+        if (keptSolids.length === 0) continue;
         const point = innerPointOf(surface(c));
         if (!keptSolids.some((i) => surfaceEncloses(surface(i), point))) continue;
         if (droppedSolids.some((i) => surfaceEncloses(surface(i), point))) continue;
-        kept.push(c);
       }
+      if (hollow && !surfaceEncloses(surface(c), hollow)) filledVolume -= volumes[c];
+      else kept.push(c);
     }
     if (kept.length === parts.length) return asItIs();
     const keptVolumes = kept.map((i) => volumes[i]);
     const keptVolume = keptVolumes.reduce((sum, volume) => sum + volume, 0);
-    const result = kept.length === 1 ? scope.keep(parts[kept[0]]) : joinParts(kept.map((i) => parts[i]));
-    return { solid: result, volumes: keptVolumes, droppedVolume: wholeVolume - keptVolume, wholeVolume };
+    // A filled solid is read back from its parts' meshes even when one part is left, as a solid of
+    // several parts is: the same solid whichever cavities it had, its corners at their 32-bit positions.
+    const result = kept.length === 1 && filledVolume === 0 ? scope.keep(parts[kept[0]]) : joinParts(kept.map((i) => parts[i]));
+    return { solid: result, volumes: keptVolumes, droppedVolume: wholeVolume + filledVolume - keptVolume, wholeVolume };
   });
 }
 
@@ -382,9 +388,12 @@ export function keepParts(solid: Manifold, choose: PartChooser, rebuild: PartReb
  * How the kept parts become one solid again: joined, their meshes put
  * side by side without a boolean; or cut, the solid intersected with the
  * kept solid parts composed, a boolean whose result the kernel simplifies
- * afresh, for solids that go on to further booleans.
+ * afresh, for solids that go on to further booleans. A joined solid
+ * given `hollowAround` keeps only the cavities that enclose that point
+ * (the design's own hollow about its centre); every other cavity of a
+ * kept part, a pocket its construction closed by accident, is filled.
  */
-export type PartRebuild = { join: true } | { cut: MeshKernel };
+export type PartRebuild = { join: true; hollowAround?: [number, number, number] } | { cut: MeshKernel };
 
 /** The index of the largest of the solid parts (the first of equal ones), or none. */
 export function largestPart(volumes: readonly number[]): number | null {
