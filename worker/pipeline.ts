@@ -67,6 +67,9 @@ export const lostLoopWarning = 'The keychain loop cannot touch the ball and is l
  */
 const markingSliverVolume = 0.1;
 
+/** Where every ball body is built about, before it is shaped. */
+const ballCentre: [number, number, number] = [0, 0, 0];
+
 /**
  * The ball with every part that finishing would drop already gone, so
  * that it is sized by what is printed. `place` puts the markings onto a
@@ -83,9 +86,6 @@ const markingSliverVolume = 0.1;
  * its centre (a shell's inside, a lattice sealed all round): pockets its
  * struts, bands and markings close elsewhere are filled.
  */
-/** Where every ball body is built about, before it is shaped. */
-const ballCentre: [number, number, number] = [0, 0, 0];
-
 function settleBall(
   unmarked: Manifold,
   place: (base: Manifold, ledger: MarkingLedger) => Manifold,
