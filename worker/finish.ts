@@ -9,7 +9,7 @@ import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
 import { classifyEdges, weldExportMesh } from './export-weld';
 import { creasePreviewMesh, type FaceGroups } from './preview-normals';
-import { keepParts, largestPart, partVolumeFloor, withSolids, type KeptParts } from './solids';
+import { keepParts, largestPart, noGeometryMessage, partVolumeFloor, withSolids, type KeptParts } from './solids';
 
 /** Edges across which preview normals stay apart, in degrees. */
 export const previewSharpAngle = 32;
@@ -17,7 +17,7 @@ export const previewSharpAngle = 32;
 /** Parts at or below this volume (mm³) are not counted as components. */
 const componentVolumeFloor = partVolumeFloor;
 
-export const noGeometryMessage = 'The selected settings produced no printable geometry.';
+export { noGeometryMessage };
 
 /** How the report of a final solid the kernel does not accept starts; its status word follows. */
 export const kernelReturnedPrefix = 'Geometry kernel returned ';

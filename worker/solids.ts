@@ -204,6 +204,9 @@ export function subtractSolid(a: Manifold, b: Manifold): Manifold {
   return consume([a, b], () => a.subtract(b));
 }
 
+/** The sentence for settings that leave nothing to print. */
+export const noGeometryMessage = 'The selected settings produced no printable geometry.';
+
 /** How the report of a union the kernel refuses starts; its status word follows. */
 export const unionFailedPrefix = 'Geometry union failed: ';
 
@@ -212,7 +215,7 @@ export const unionFailedPrefix = 'Geometry union failed: ';
  * is returned as it is.
  */
 export function unionAll(kernel: MeshKernel, solids: readonly Manifold[]): Manifold {
-  if (solids.length === 0) throw new Error('The selected settings produced no printable geometry.');
+  if (solids.length === 0) throw new Error(noGeometryMessage);
   if (solids.length === 1) return solids[0];
   return withSolids((scope) => {
     scope.trackAll(solids);

@@ -6,7 +6,8 @@ import { defaultParameters, type BodyMode, type DesignParameters, type Parameter
 import { featureCentres, patternCells } from '../../worker/bodies';
 import { changeMode, changePattern, changeSeamPattern } from '../model/rules';
 import { applyTemplate, findTemplate, type TemplateId } from '../model/templates';
-import { ControlPanel, keychainRanges, seamWidthMax, type UpdateParameter } from './ControlPanel';
+import { seamWidthMax } from '../model/size-labels';
+import { ControlPanel, keychainRanges, type UpdateParameter } from './ControlPanel';
 
 let view: Rendered | undefined;
 afterEach(() => {

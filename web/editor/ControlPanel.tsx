@@ -397,8 +397,6 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
   );
 }
 
-export { seamWidthMax };
-
 function SportDetailing({
   parameters,
   onUpdate,

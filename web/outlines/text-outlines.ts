@@ -5,7 +5,6 @@ import { attachKerning, pairKerning } from './kerning';
 import { outlineCharacters } from './outline-text';
 import { packVectorData, type OutlineContour, type OutlinePoint, type VectorData } from './vector-data';
 
-export { defaultOutlineText, maxOutlineTextLength } from './outline-text';
 /** Glyphs are laid out at this many units per em. */
 export const outlineLayoutSize = 100;
 export const quadraticSegmentPoints = 12;
