@@ -402,6 +402,8 @@ describe('a project saved while its build runs', () => {
   const built = 'data:image/webp;base64,QlVJTFQ=';
   const storedList = () => JSON.parse(localStorage.getItem('brivel.projects.v2')!) as ProjectRecord[];
   const storedOne = (id: string) => storedList().find((p) => p.id === id)!;
+  const cardPicture = (id: string) => q<HTMLImageElement>(`.dashboard-card[data-project-id="${id}"] img`)?.src ?? null;
+  const leave = () => click(button('Projects', q('.project-actions')!));
 
   /** Project "p" open and built, with its picture; then changed and saved again while that change builds. */
   function saveDuringBuild() {
@@ -410,12 +412,15 @@ describe('a project saved while its build runs', () => {
     advance(320);
     latestWorker().succeed();
     click(button('Save'));
-    act(() => fakes.panel!.onUpdate('ballColor', '#2050f0'));
+    expect(storedOne('p').thumbnail).toBe('data:image/webp;base64,TkVX');
+    act(() => fakes.panel!.onUpdate('ballColor', '#99c1f1'));
     advance(10);
     click(button('Save'));
     expect(button('Export STL').disabled).toBe(true);
+    // The picture of the design before the change is not kept for the changed one.
     const saved = storedOne('p');
-    expect(saved.thumbnail).toBe('data:image/webp;base64,TkVX');
+    expect(saved).not.toHaveProperty('thumbnail');
+    expect(saved.parameters.ballColor).toBe('#99c1f1');
     fakes.picture = built;
     return saved;
   }
@@ -429,8 +434,8 @@ describe('a project saved while its build runs', () => {
     expect(Object.keys(storedOne('p'))).toEqual(['id', 'name', 'parameters', 'thumbnail', 'createdAt', 'updatedAt']);
     expect(saveState()).toBe('Saved');
     expect(toast()).toBe('Saved “Ball”.');
-    click(button('Projects', q('.project-actions')!));
-    expect(q<HTMLImageElement>('.dashboard-card[data-project-id="p"] img')!.src).toBe(built);
+    leave();
+    expect(cardPicture('p')).toBe(built);
   });
 
   it('gives a first save through the dialog the picture under its new id', () => {
@@ -448,7 +453,6 @@ describe('a project saved while its build runs', () => {
   });
 
   it.each([
-    ['the design is changed after the save', () => act(() => fakes.panel!.onUpdate('diameter', 50))],
     ['the design is changed after the save and its build is ready', () => {
       act(() => fakes.panel!.onUpdate('diameter', 50));
       advance(320);
@@ -458,41 +462,73 @@ describe('a project saved while its build runs', () => {
       advance(320);
       latestWorker().fail('Refused.');
     }],
-    ['the editor is left and the project opened again', () => {
-      click(button('Projects', q('.project-actions')!));
-      click(button('Open Ball'));
+    ['the editor is left at once', () => {
+      leave();
+      expect(liveWorkers()).toEqual([]);
     }],
-  ])('keeps the saved picture when %s', (_, meanwhile) => {
+  ])('stores no picture when %s', (_, meanwhile) => {
     const saved = saveDuringBuild();
     meanwhile();
+    expect(storedOne('p')).toEqual(saved);
+    if (q('.view-editor')) leave();
+    expect(cardPicture('p')).toBeNull();
+  });
+
+  it('takes the picture when the project is next opened and built as saved', () => {
+    const saved = saveDuringBuild();
+    leave();
+    click(button('Open Ball'));
     advance(320);
     latestWorker().succeed();
+    expect(storedOne('p')).toEqual({ ...saved, thumbnail: built });
+    expect(saveState()).toBe('Saved');
+  });
+
+  it('takes the picture of a design changed and changed back only from the build of the saved design', () => {
+    const saved = saveDuringBuild();
+    act(() => fakes.panel!.onUpdate('ballColor', '#1c71d8'));
+    advance(320);
+    latestWorker().succeed();
+    // The stage still shows the other colour's mesh when the design is back as saved.
+    fakes.picture = 'data:image/webp;base64,T1RIRVI=';
+    act(() => fakes.panel!.onUpdate('ballColor', saved.parameters.ballColor));
     expect(storedOne('p')).toEqual(saved);
+    fakes.picture = built;
+    advance(320);
+    latestWorker().succeed();
+    expect(storedOne('p')).toEqual({ ...saved, thumbnail: built });
   });
 
   it('gives the picture to the newer save only when it saved another design', () => {
-    const saved = saveDuringBuild();
+    saveDuringBuild();
     act(() => fakes.panel!.onUpdate('diameter', 50));
     advance(10);
     click(button('Save'));
     const newer = storedOne('p');
-    expect(newer).toMatchObject({ thumbnail: saved.thumbnail, parameters: { diameter: 50 } });
+    expect(newer).toMatchObject({ parameters: { diameter: 50 } });
+    expect(newer).not.toHaveProperty('thumbnail');
     advance(320);
     latestWorker().succeed();
     expect(storedOne('p')).toEqual({ ...newer, thumbnail: built });
   });
 
-  it('shows a refused write as a failed save does and keeps the list as stored', () => {
+  it('shows a refused write as a failed save does, once, and keeps the list as stored', () => {
     const saved = saveDuringBuild();
     refuseProjectWrites();
     advance(330);
     latestWorker().succeed();
     expect(toast()).toBe('The quota has been exceeded.');
+    advance(4000);
+    // The next result of the same design does not try again.
+    act(() => fakes.panel!.onUpdate('diameter', saved.parameters.diameter));
+    advance(320);
+    latestWorker().succeed();
+    expect(toast()).toBeNull();
     expect(storedOne('p')).toEqual(saved);
     expect(saveState()).toBe('Saved');
     vi.restoreAllMocks();
-    click(button('Projects', q('.project-actions')!));
-    expect(q<HTMLImageElement>('.dashboard-card[data-project-id="p"] img')!.src).toBe('data:image/webp;base64,TkVX');
+    leave();
+    expect(cardPicture('p')).toBeNull();
   });
 });
 

@@ -32,16 +32,15 @@ import {
   deleteProject,
   loadProjects,
   loadTheme,
-  replaceThumbnail,
   saveProject,
   untitledProjectName,
   type ProjectList,
   type ProjectRecord,
   type ThemeRecord,
 } from './projects/storage';
-import { useGeneration } from './useGeneration';
+import { useGeneration, type Generation } from './useGeneration';
+import { useProjectThumbnail } from './projects/useProjectThumbnail';
 import type { PreviewViewportHandle } from './viewport/PreviewViewport';
-import type { GenerationStatus } from '../worker/client';
 import type { GenerationResult } from '../worker/protocol';
 
 /** Which view fills the window. */
@@ -99,13 +98,6 @@ function controlAfterRemoval(shell: HTMLElement, index: number, control: number)
   return list ? (focusablesIn(list)[0] ?? null) : null;
 }
 
-/** A project saved while its design was being built, waiting for the picture of that build. */
-interface PendingThumbnail {
-  projectId: string;
-  /** `snapshotOf` the design as saved. */
-  snapshot: string;
-}
-
 interface PendingQuestion {
   question: string;
   answer: (yes: boolean) => void;
@@ -130,13 +122,13 @@ export function App() {
   // the stage nor the figures show it.
   const [previousDesignBall, setPreviousDesignBall] = useState<GenerationResult | null>(null);
   const viewportRef = useRef<PreviewViewportHandle | null>(null);
-  const pendingThumbnail = useRef<PendingThumbnail | null>(null);
   const shellRef = useRef<HTMLDivElement>(null);
   const focusLater = useFocusFallback();
 
   const generation = useGeneration(parameters, view === 'editor');
-  const status: GenerationStatus = useMemo(
-    () => (generation.ball !== null && generation.ball === previousDesignBall ? { ...generation, ball: null } : generation),
+  const status: Generation = useMemo(
+    () =>
+      generation.ball !== null && generation.ball === previousDesignBall ? { ...generation, ball: null, builtFrom: null } : generation,
     [generation, previousDesignBall],
   );
   // Once the opened design has its own mesh, the one before is let go.
@@ -224,9 +216,21 @@ export function App() {
     setNotice(`Opened “${project.name}”.`);
   };
 
+  const showFailure = useCallback((failure: unknown) => setNotice(failureMessage(failure), 'alert'), [setNotice]);
+  const thumbnails = useProjectThumbnail({
+    editorOpen: view === 'editor',
+    generation: status,
+    parameters,
+    projects,
+    currentProjectId,
+    viewportRef,
+    onProjectsChange: setProjects,
+    onFailure: showFailure,
+  });
+
   const handleSaveProject = (name: string = projectName) => {
-    // Only a picture of this design's own current mesh: none while it is being built.
-    const thumbnail = status.ball && status.state === 'ready' ? (viewportRef.current?.captureThumbnail() ?? null) : null;
+    // Only a picture of this design's own build; none while it is being built.
+    const thumbnail = thumbnails.pictureOf(parameters);
     let saved;
     try {
       saved = saveProject(projects, name, parameters, currentProjectId, thumbnail);
@@ -240,34 +244,8 @@ export function App() {
     setSavedSnapshot(snapshotOf(saved.project.parameters));
     setSaveDialogOpen(false);
     setNotice(`Saved “${saved.project.name}”.`);
-    // Saved while its mesh is being built: the picture is taken when that build is ready.
-    pendingThumbnail.current =
-      status.state === 'building' ? { projectId: saved.project.id, snapshot: snapshotOf(saved.project.parameters) } : null;
+    thumbnails.saved(saved.project, thumbnail !== null);
   };
-
-  // The picture of a project saved during a build, from that build's result. It is given up when
-  // the design changes after the save, the build fails or the editor is left; a newer save replaces
-  // it. React runs the effects of the stage before this one of its parent, so the viewport already
-  // shows the new mesh when the picture is taken.
-  useEffect(() => {
-    const pending = pendingThumbnail.current;
-    if (!pending) return;
-    if (view !== 'editor' || status.state === 'error' || status.state === 'idle' || snapshotOf(parameters) !== pending.snapshot) {
-      pendingThumbnail.current = null;
-      return;
-    }
-    if (status.state !== 'ready' || !status.ball) return;
-    pendingThumbnail.current = null;
-    const stored = projects.find((entry) => entry.id === pending.projectId);
-    if (!stored || snapshotOf(stored.parameters) !== pending.snapshot) return;
-    const thumbnail = viewportRef.current?.captureThumbnail() ?? null;
-    if (!thumbnail) return;
-    try {
-      setProjects(replaceThumbnail(projects, pending.projectId, thumbnail));
-    } catch (failure) {
-      setNotice(failureMessage(failure), 'alert');
-    }
-  }, [view, status, parameters, projects, setNotice]);
 
   const handleSaveClick = () => {
     if (currentProjectId) handleSaveProject(projectName);

@@ -387,11 +387,12 @@ describe('thumbnails of saved projects', () => {
     await page.getByText('Updating preview').waitFor();
     const saved = await saveAgain('ball');
     expect(saved.parameters.ballColor).toBe('#2050f0');
-    expect(saved.thumbnail).toBe(yellow);
+    // No picture of the yellow design for the blue one while the blue one builds.
+    expect(saved).not.toHaveProperty('thumbnail');
     await replyHeld();
     await releaseReplies();
     await waitForBuild(page);
-    await expect.poll(async () => (await storedProject('ball')).thumbnail).not.toBe(yellow);
+    await expect.poll(async () => (await storedProject('ball')).thumbnail).toMatch(/^data:image\/webp;base64,/);
 
     // Only the picture changed: the other fields, the order and the "Saved" state are as saved.
     const list = await storedProjects(page);
@@ -409,7 +410,40 @@ describe('thumbnails of saved projects', () => {
     expect(session.errors).toEqual([]);
   });
 
-  it('keep the saved picture when the design is changed again before the build ends', async () => {
+  it('store none when the editor is left at once after a save during a build, and take it when the project is next built', async () => {
+    await seedProjects(page, [draftProject('ball', 'Ball')]);
+    await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
+    await waitForBuild(page);
+    await save();
+    await expectNotice(page, 'Saved “Ball”.');
+    expect((await tones((await storedProject('ball')).thumbnail)).yellow).toBeGreaterThan(1000);
+
+    await holdReplies();
+    await setBallColor('#2050f0');
+    await page.getByText('Updating preview').waitFor();
+    const saved = await saveAgain('ball');
+    await backToProjects(page);
+    await releaseReplies();
+    await settle();
+    // The card holds the placeholder, not the yellow picture of the design before the change.
+    expect(await storedProject('ball')).toEqual(saved);
+    expect(saved).not.toHaveProperty('thumbnail');
+    const card = page.locator('.dashboard-card[data-project-id="ball"] .dashboard-preview');
+    expect(await card.locator('img').count()).toBe(0);
+    expect(await card.locator('.project-orb').count()).toBe(1);
+
+    await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
+    await waitForBuild(page);
+    await expect.poll(async () => (await storedProject('ball')).thumbnail).toMatch(/^data:image\/webp;base64,/);
+    const built = await storedProject('ball');
+    expect(built).toEqual({ ...saved, thumbnail: built.thumbnail });
+    expect(await tones(built.thumbnail)).toMatchObject({ yellow: 0 });
+    expect((await tones(built.thumbnail)).blue).toBeGreaterThan(1000);
+    expect(await saveState(page)).toBe('Saved');
+    expect(session.errors).toEqual([]);
+  });
+
+  it('store none when the design is changed again before the build ends', async () => {
     const ownPicture = 'data:image/png;base64,b3duIHBpY3R1cmU=';
     await seedProjects(page, [draftProject('ball', 'Ball', { thumbnail: ownPicture })]);
     await page.getByRole('button', { name: 'Open Ball', exact: true }).click();
@@ -418,7 +452,8 @@ describe('thumbnails of saved projects', () => {
     await holdReplies();
     await setBallColor('#e02020');
     const saved = await saveAgain('ball');
-    expect(saved).toMatchObject({ thumbnail: ownPicture, parameters: { ballColor: '#e02020' } });
+    expect(saved).toMatchObject({ parameters: { ballColor: '#e02020' } });
+    expect(saved).not.toHaveProperty('thumbnail');
     // The build of the saved design ends; its reply arrives only after the next change.
     await replyHeld();
     await setBallColor('#f2c900');

@@ -194,16 +194,27 @@ describe('saveProject', () => {
     expect(saveProject([], name, design(), undefined, undefined, new MemoryStorage()).project.name).toBe('Untitled ball');
   });
 
-  it('saves the open project again in place: same id and creation time, old thumbnail, new stamp, first in the list', () => {
+  it('saves the open project again in place: same id and creation time, new stamp, first in the list', () => {
     const storage = new MemoryStorage();
     const first = saveProject([], 'First', design(), undefined, png, storage);
     vi.setSystemTime(new Date('2026-02-03T10:30:00.000Z'));
     const second = saveProject(first.projects, 'Second', design(), undefined, undefined, storage);
     vi.setSystemTime(new Date(later));
-    const again = saveProject(second.projects, 'First, edited', design({ diameter: 90 }), first.project.id, undefined, storage);
-    expect(again.project).toMatchObject({ id: first.project.id, name: 'First, edited', thumbnail: png, createdAt: now, updatedAt: later });
+    const again = saveProject(second.projects, 'First, renamed', design(), first.project.id, undefined, storage);
+    expect(again.project).toMatchObject({ id: first.project.id, name: 'First, renamed', thumbnail: png, createdAt: now, updatedAt: later });
     expect(ids(again.projects)).toEqual([first.project.id, second.project.id]);
     expect(loadProjects(storage)).toEqual(asReloaded(again.projects));
+  });
+
+  it.each([
+    ['the same design under another name', design(), png],
+    ['a changed design', design({ diameter: 90 }), undefined],
+    ['a design changed only in its colour', design({ ballColor: '#99c1f1' }), undefined],
+  ])('keeps the old thumbnail, given no new one, only for %s', (_, parameters, kept) => {
+    const first = saveProject([], 'Ball', design(), undefined, png, new MemoryStorage());
+    const again = saveProject(first.projects, 'Ball again', parameters, first.project.id, null, new MemoryStorage());
+    expect(again.project.thumbnail).toBe(kept);
+    expect(Object.prototype.hasOwnProperty.call(again.project, 'thumbnail')).toBe(kept !== undefined);
   });
 
   it('replaces the thumbnail when a new one is given', () => {

@@ -13,7 +13,7 @@
  */
 import { createId } from '../model/ids';
 import { toStoredParameters, upgradeStoredParameters } from '../model/normalize';
-import { defaultParameters, type DesignParameters } from '../model/parameters';
+import { defaultParameters, parametersToJson, type DesignParameters } from '../model/parameters';
 
 /** The project list: one JSON array of project records, newest first. */
 export const projectsKey = 'brivel.projects.v2';
@@ -297,10 +297,12 @@ export interface SavedProject {
 
 /**
  * Saves the design as a project at the head of the list: as the project with
- * that id when the list has one (its id, creation time and, unless a new one
- * is given, thumbnail kept), otherwise as a new project. Writes the whole
- * list and returns the record and the new list; a refused write raises and
- * changes neither the storage nor the caller's list.
+ * that id when the list has one (its id and creation time kept), otherwise as
+ * a new project. A stored thumbnail always pictures the stored design: with no
+ * new one given, the project keeps its old one only when the design saved is
+ * the one it was stored with, and otherwise has none until one is taken.
+ * Writes the whole list and returns the record and the new list; a refused
+ * write raises and changes neither the storage nor the caller's list.
  */
 export function saveProject(
   projects: ProjectList,
@@ -317,7 +319,8 @@ export function saveProject(
     name: name.trim() || untitledProjectName,
     parameters: { ...parameters },
   } as ProjectRecord;
-  const picture = thumbnail || existing?.thumbnail;
+  const sameDesign = existing !== undefined && parametersToJson(existing.parameters) === parametersToJson(parameters);
+  const picture = thumbnail || (sameDesign ? existing.thumbnail : undefined);
   if (picture) record.thumbnail = picture;
   record.createdAt = existing && typeof existing.createdAt === 'string' ? existing.createdAt : now;
   record.updatedAt = now;
