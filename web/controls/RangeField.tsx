@@ -1,4 +1,5 @@
 import { useState, type ChangeEvent, type CSSProperties } from 'react';
+import { tidyNumber } from './formatNumber';
 
 export interface RangeFieldProps {
   label: string;
@@ -10,6 +11,11 @@ export interface RangeFieldProps {
   hint?: string;
   /** Read-only text shown instead of the number box. */
   displayValue?: string;
+  /**
+   * `value` is the one the build takes from the stored value, not the stored one itself: the number
+   * box shows it on the slider's step, where the slider shows it.
+   */
+  builtValue?: boolean;
   onChange: (value: number) => void;
 }
 
@@ -20,10 +26,23 @@ export function rangeProgress(value: number, min: number, max: number): number {
 }
 
 /**
+ * Where a slider shows `value`: within its range, on the nearest step counted from `min` (the
+ * greater one of two as near), and never past `max`.
+ */
+export function sliderValue(value: number, min: number, max: number, step: number): number {
+  if (!(step > 0) || !(max >= min)) return value;
+  const held = Math.min(max, Math.max(min, value));
+  let steps = Math.round((held - min) / step);
+  while (steps > 0 && tidyNumber(min + steps * step) > max) steps -= 1;
+  return tidyNumber(min + steps * step);
+}
+
+/**
  * A labelled slider with a number box (or a read-only value). Every change goes to `onChange`. Both
  * inputs are named by the label alone; a slider beside a read-only value announces that value.
  */
-export function RangeField({ label, value, min, max, step, unit, hint, displayValue, onChange }: RangeFieldProps) {
+export function RangeField({ label, value: given, min, max, step, unit, hint, displayValue, builtValue, onChange }: RangeFieldProps) {
+  const value = builtValue ? sliderValue(given, min, max, step) : given;
   // While the number box has focus it shows what is typed, so "-" or "1." on the way to a number
   // survives; the caller still hears every change. On blur the caller's value shows again.
   const [draft, setDraft] = useState<string | null>(null);

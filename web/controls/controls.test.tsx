@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { blur, click, focus, render, typeInto, type Rendered } from './dom-testing';
 import { HelpTooltip } from './HelpTooltip';
-import { RangeField, rangeProgress } from './RangeField';
+import { RangeField, rangeProgress, sliderValue } from './RangeField';
 import { SegmentedControl } from './SegmentedControl';
 
 let view: Rendered | undefined;
@@ -81,6 +81,22 @@ describe('rangeProgress', () => {
   });
 });
 
+describe('sliderValue', () => {
+  it.each([
+    // value, min, max, step, where the slider shows it
+    [29.21034, 6, 29.21034, 1, 29], // the octagon's label, held at a limit off the step
+    [24.6, 6, 24.6, 1, 24], // nearer the step past the end than the one before it
+    [4.8, 1, 4.8, 0.5, 4.5],
+    [8.4, 2.5, 8, 0.5, 8], // past the end
+    [0.5, 1, 20, 0.5, 1], // below the start
+    [3.25, 1, 20, 0.5, 3.5], // halfway: the greater
+    [7.1, 0.2, 8, 0.1, 7.1], // on a tenth step, no binary noise
+    [5, 5, 5, 0.5, 5],
+  ])('%s in %s..%s by %s shows %s', (value, min, max, step, shown) => {
+    expect(sliderValue(value, min, max, step)).toBe(shown);
+  });
+});
+
 describe('RangeField', () => {
   const numberBox = () => view!.container.querySelector<HTMLInputElement>('input[type="number"]');
   const slider = () => view!.container.querySelector<HTMLInputElement>('input[type="range"]')!;
@@ -136,6 +152,16 @@ describe('RangeField', () => {
     view.rerender(field(0, onChange));
     blur(numberBox());
     expect(numberBox()!.value).toBe('0');
+  });
+
+  it('shows a built value on the slider’s step in both inputs, a stored one in the box as given', () => {
+    const stepped = (builtValue: boolean) => (
+      <RangeField label="Text size" value={29.21034} min={6} max={29.21034} step={1} builtValue={builtValue} onChange={() => {}} />
+    );
+    view = render(stepped(true));
+    expect([numberBox()!.value, slider().value]).toEqual(['29', '29']);
+    view.rerender(stepped(false));
+    expect(numberBox()!.value).toBe('29.21034');
   });
 
   it('follows the caller while the box is not focused', () => {

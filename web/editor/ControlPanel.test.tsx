@@ -400,8 +400,8 @@ describe('Keychain', () => {
     expect(state.parameters.keychainOuterDiameter).toBe(10);
     expect(state.parameters.keychainHoleDiameter).toBe(22);
     const [, hole, , holeMax] = fields(section('Keychain')).find(([label]) => label === 'Hole diameter')!;
-    // The loop is built with the 8.4 mm hole a 10 mm loop holds; the slider ends at 8.
-    expect([hole, holeMax]).toEqual(['8.4', '8']);
+    // The loop is built with the 8.4 mm hole a 10 mm loop holds; the slider ends at 8, and the box shows where it is.
+    expect([hole, holeMax]).toEqual(['8', '8']);
     expect(field('Hole diameter').querySelector<HTMLInputElement>('input[type="range"]')!.value).toBe('8');
     const [, , offsetMin, offsetMax] = fields(section('Keychain')).find(([label]) => label === 'Surface offset')!;
     expect([offsetMin, offsetMax]).toEqual(['-5.5', '0.2']);

@@ -355,6 +355,7 @@ function Keychain({ parameters, onUpdate }: Pick<ControlPanelProps, 'parameters'
           <RangeField
             label={sizeLabel(parameters, 'keychainHoleDiameter')}
             value={ranges.shownHole}
+            builtValue
             min={2.5}
             max={ranges.holeMax}
             step={0.5}

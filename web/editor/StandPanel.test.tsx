@@ -64,13 +64,13 @@ describe('clamped slider ends', () => {
     expect(standTextSizeMax({ standBaseShape, standBaseSize })).toBe(max);
   });
 
-  it('shows the socket depth and text size within their ends while the record keeps its values', async () => {
+  it('shows the socket depth and text size within their ends, on their steps, while the record keeps its values', async () => {
     const { held: state, root } = showStand({ standHeight: 6, standSocketDepth: 8, standBaseSize: 30, standTextSize: 30 });
     const depth = rangeRow(root, 'Socket depth');
-    expect(depth.box!.value).toBe('4.8');
+    expect(depth.box!.value).toBe('4.5');
     expect(depth.slider.max).toBe('4.8');
     const size = rangeRow(root, 'Text size');
-    expect(size.box!.value).toBe('24.6');
+    expect(size.box!.value).toBe('24');
     expect(size.slider.max).toBe('24.6');
     await settle();
     expect(state.parameters).toMatchObject({ standSocketDepth: 8, standTextSize: 30 });
@@ -81,8 +81,8 @@ describe('clamped slider ends', () => {
   it.each([
     ['a base typed 2 mm high', { standHeight: 2, standSocketDepth: 8 }, 'Socket depth', '1'],
     ['a ball typed 3 mm wide', { standBallDiameter: 3, standSocketDepth: 8 }, 'Socket depth', '1.5'],
-    ['an octagon, whose label stays on its front face', { standBaseShape: 'octagon', standBaseSize: 86, standTextSize: 40 }, 'Text size', '29.21034'],
-  ] as const)('shows what the worker builds with for %s', (_, keys, label, shown) => {
+    ['an octagon, whose label stays on its front face', { standBaseShape: 'octagon', standBaseSize: 86, standTextSize: 40 }, 'Text size', '29'],
+  ] as const)('shows what the worker builds with, on the slider’s step, for %s', (_, keys, label, shown) => {
     const { root } = showStand(keys);
     expect(rangeRow(root, label).box!.value).toBe(shown);
   });

@@ -90,6 +90,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
         <RangeField
           label={sizeLabel(parameters, 'standSocketDepth')}
           value={builtSocketDepth(parameters)}
+          builtValue
           min={1}
           max={depthMax}
           step={0.5}
@@ -174,6 +175,7 @@ export function StandPanel({ parameters, onUpdate }: StandPanelProps) {
           <RangeField
             label={sizeLabel(parameters, 'standTextSize')}
             value={builtStandTextSize(parameters)}
+            builtValue
             min={6}
             max={textSizeMax}
             step={1}

@@ -73,13 +73,14 @@ describe('stand panel', () => {
     await numberBox(panel, 'Base height').fill('6');
     expect(await slider(panel, 'Socket depth').getAttribute('max')).toBe('4.8');
     expect(await slider(panel, 'Socket depth').inputValue()).toBe('4.5');
-    expect(await numberBox(panel, 'Socket depth').inputValue()).toBe('4.8');
+    // The box shows the built depth where the slider shows it, on the slider's step.
+    expect(await numberBox(panel, 'Socket depth').inputValue()).toBe('4.5');
     // The figure is the depth the socket is cut to, not the deeper one the record keeps.
     expect(await metric('Socket depth')).toBe('4.8 mm');
 
     await numberBox(panel, 'Base diameter').fill('30');
     expect(await slider(panel, 'Text size').getAttribute('max')).toBe('24.6');
-    expect(await numberBox(panel, 'Text size').inputValue()).toBe('24.6');
+    expect(await numberBox(panel, 'Text size').inputValue()).toBe('24');
     const lowered = await waitForBuildOf(page, '(p) => p.standHeight === 6 && p.standBaseSize === 30');
     expect(lowered.parameters).toMatchObject({ standSocketDepth: 8, standTextSize: 30 });
 
@@ -91,6 +92,18 @@ describe('stand panel', () => {
 
     await panel.getByRole('button', { name: 'Square', exact: true }).click();
     expect(await rowLabels(panel)).toContain('Base width');
+    expect(session.errors).toEqual([]);
+  });
+
+  it('shows the label size an octagon holds on the slider’s whole millimetres', async () => {
+    await numberBox(panel, 'Base width').fill('86');
+    await numberBox(panel, 'Text size').fill('40');
+    await panel.getByRole('button', { name: 'Octagon', exact: true }).click();
+    // The front face holds a label of 29.21034 mm; the box shows it as the slider does.
+    expect(await slider(panel, 'Text size').getAttribute('max')).toBe('29.21034');
+    expect([await numberBox(panel, 'Text size').inputValue(), await slider(panel, 'Text size').inputValue()]).toEqual(['29', '29']);
+    const built = await waitForBuildOf(page, "(p) => p.standBaseShape === 'octagon' && p.standBaseSize === 86 && p.standTextSize === 40");
+    expect(built.ok).toBe(true);
     expect(session.errors).toEqual([]);
   });
 });
