@@ -50,7 +50,7 @@ function stats(overrides: Partial<MeshStats> = {}): MeshStats {
     componentVolumes: [12345.6],
     buildTimeMs: 5,
     dimensions: [72, 72, 71.96],
-    warnings: ['a warning nobody shows'],
+    warnings: [],
     ...overrides,
   };
 }
@@ -100,7 +100,29 @@ describe('MetricsPanel', () => {
       ['Surface area', '16,286 mm²'],
       ['STL estimate', '977 KB'],
     ]);
-    expect(view!.container.textContent).not.toContain('a warning nobody shows');
+  });
+
+  it('lists the result’s warnings once each, in the build’s order, in a polite region the figures do not move for', () => {
+    const loop = 'The keychain loop cannot touch the ball and is left out.';
+    const lacking = 'Marking "⚽" has characters the font lacks (⚽); each is printed as a box.';
+    const warned = () => Array.from(view!.container.querySelectorAll('.build-warnings li')).map((item) => item.textContent);
+    show(design(), status(stats()));
+    const plainRows = rows();
+    const region = view!.container.querySelector('.build-warnings')!;
+    expect(region.getAttribute('aria-live')).toBe('polite');
+    expect(region.childElementCount).toBe(0);
+
+    show(design(), status(stats({ warnings: [loop, lacking, loop] })));
+    expect(warned()).toEqual([loop, lacking]);
+    expect(rows()).toEqual(plainRows);
+    // Kept with the figures of the last good mesh while the next one builds.
+    show(design(), status(stats({ warnings: [lacking] }), 'building'));
+    expect(warned()).toEqual([lacking]);
+
+    show(design(), status(stats()));
+    expect(view!.container.querySelector('.build-warnings')!.childElementCount).toBe(0);
+    show(design(), status(null, 'building'));
+    expect(warned()).toEqual([]);
   });
 
   it('labels a rugby ball by its length and shows the wall of a perforated body', () => {

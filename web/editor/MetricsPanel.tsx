@@ -1,5 +1,5 @@
 // The right column of the editor: the design's size and the figures of the latest mesh.
-import { Gauge, Ruler } from 'lucide-react';
+import { Gauge, Ruler, TriangleAlert } from 'lucide-react';
 import { formatNumber } from '../controls/formatNumber';
 import { stlFileSize as estimateStlBytes } from '../export/stl';
 import type { DesignParameters } from '../model/parameters';
@@ -25,6 +25,11 @@ export interface MetricsPanelProps {
   parameters: DesignParameters;
   status: GenerationStatus;
   currentTemplate: DesignTemplate;
+}
+
+/** Each of the result's warnings once, in the order the build gives them. */
+export function shownWarnings(warnings: readonly string[] | undefined): string[] {
+  return [...new Set(warnings ?? [])];
 }
 
 interface Row {
@@ -59,6 +64,7 @@ export function MetricsPanel({ parameters, status, currentTemplate }: MetricsPan
   rows.push({ label: 'Volume', value: stats ? `${formatNumber(stats.volume, 0)} mm³` : noFigure });
   rows.push({ label: 'Surface area', value: stats ? `${formatNumber(stats.surfaceArea, 0)} mm²` : noFigure });
   rows.push({ label: 'STL estimate', value: stats ? formatFileSize(estimateStlBytes(stats.triangles)) : noFigure });
+  const warnings = shownWarnings(stats?.warnings);
 
   return (
     <aside className="metrics-panel">
@@ -85,6 +91,20 @@ export function MetricsPanel({ parameters, status, currentTemplate }: MetricsPan
           </span>
         </div>
       </section>
+      {/* What the build left out, changed or will need repaired. The region stays in the page so
+          that a change of the sentences is announced. */}
+      <div className="build-warnings" aria-live="polite">
+        {warnings.length > 0 && (
+          <section className="warning-note">
+            <TriangleAlert size={16} />
+            <ul>
+              {warnings.map((warning) => (
+                <li key={warning}>{warning}</li>
+              ))}
+            </ul>
+          </section>
+        )}
+      </div>
     </aside>
   );
 }

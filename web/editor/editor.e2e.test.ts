@@ -3,6 +3,7 @@ import { mkdir, stat } from 'node:fs/promises';
 import { resolve } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { expectNotice, openStudio, type StudioSession } from '../testing/browser';
+import { applyTemplate, findTemplate } from '../model/templates';
 import { estimateStlBytes, formatFileSize } from './MetricsPanel';
 
 // The editor on the built page with the real generation worker, in headless Chromium.
@@ -210,8 +211,8 @@ describe('editor', () => {
     await page.getByRole('slider', { name: 'Loop diameter', exact: true }).fill('24');
     await page.getByRole('slider', { name: 'Hole diameter', exact: true }).fill('22');
     await page.getByRole('slider', { name: 'Loop diameter', exact: true }).fill('10');
-    // The 10 mm loop is built with an 8.4 mm hole, which the box shows; the slider ends at 8.
-    expect(await readField(rangeField(page, 'Hole diameter'))).toMatchObject({ shown: '8.4', slider: '8', max: '8' });
+    // The 10 mm loop is built with an 8.4 mm hole; the slider ends at 8, and the box shows it where the slider does.
+    expect(await readField(rangeField(page, 'Hole diameter'))).toMatchObject({ shown: '8', slider: '8', max: '8' });
     expect(await readField(rangeField(page, 'Surface offset'))).toMatchObject({ min: '-5.5', max: '0.2' });
   });
 
@@ -296,6 +297,32 @@ describe('editor', () => {
     await expect.poll(() => page.locator('.error-card').count()).toBe(0);
     await meshReady(page);
     expect(await page.locator('.error-card').count()).toBe(0);
+  });
+
+  it('says in the metrics panel that a loop the ball has no room for is left out, until the loop is taken away', async () => {
+    // A loop over the large pole hole of a densely perforated baseball cannot touch the ball.
+    const baseball = applyTemplate(findTemplate('baseball'), '#d9653b');
+    await storeProject(page, 'Loose loop', {
+      ...baseball,
+      mode: 'perforated',
+      pattern: 'dots',
+      density: 3,
+      featureWidth: 10,
+      diameter: 73,
+      keychainEnabled: true,
+      quality: 'draft',
+    });
+    const rowsBefore = async () => (await page.locator('.metrics-panel .metric-row').allInnerTexts()).length;
+    await openProject(page, 'Loose loop');
+    const warnings = page.locator('.metrics-panel .build-warnings');
+    await expect.poll(() => warnings.locator('li').allInnerTexts()).toContain('The keychain loop cannot touch the ball and is left out.');
+    expect(await warnings.getAttribute('aria-live')).toBe('polite');
+    const rows = await rowsBefore();
+    await screenshot(page, 'loose-loop');
+    await options(section(page, 'Keychain')).filter({ hasText: 'Off' }).click();
+    await expect.poll(() => warnings.locator('li').allInnerTexts()).not.toContain('The keychain loop cannot touch the ball and is left out.');
+    await meshReady(page);
+    expect(await rowsBefore()).toBe(rows);
   });
 
   it('opens a stored design with odd values and shows them as stored', async () => {

@@ -240,9 +240,17 @@ describe('custom bands and markings', () => {
     // The font's box for each, laid out by the page from the real font.
     expect((JSON.parse(String(built.parameters.markings![0]!.vectorData)) as { groups: number[][] }).groups).toHaveLength(2);
     expect(built.markingTriangles).toBeGreaterThan(0);
-    expect(built.warnings!.filter((warning) => warning.startsWith('Marking'))).toEqual([
-      'Marking "⚽😀" has characters the font lacks (⚽, 😀); each is printed as a box.',
-    ]);
+    const sentence = 'Marking "⚽😀" has characters the font lacks (⚽, 😀); each is printed as a box.';
+    expect(built.warnings!.filter((warning) => warning.startsWith('Marking'))).toEqual([sentence]);
+    // The metrics panel says so, once, and the sentence goes when the text is mended.
+    const warned = page.locator('.metrics-panel .build-warnings[aria-live="polite"] li');
+    await expect.poll(() => warned.allInnerTexts()).toContain(sentence);
+    expect((await warned.allInnerTexts()).filter((text) => text === sentence)).toHaveLength(1);
+    await page.locator('.metrics-panel').screenshot({ path: resolve(shotFolder, 'metrics-warning.png') });
+    await editor().locator('.text-marking-field input').fill('GOAL');
+    await waitForBuildOf(page, "(p) => p.markings?.[0]?.text === 'GOAL' && p.markings[0].vectorData !== ''");
+    await expect.poll(() => warned.allInnerTexts()).not.toContain(sentence);
+    expect(await warned.count()).toBe(0);
     await leaveEditor(page);
     expect(session.errors).toEqual([]);
   });
