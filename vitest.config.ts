@@ -1,5 +1,5 @@
 import { defineConfig } from 'vitest/config';
-import { testDeadlineMs } from './web/testing/deadline';
+import { testDeadlineMs } from './web/testing/deadline.js';
 
 // Every test, hook and expect.poll waits up to the one deadline of the tests (web/testing/deadline.ts).
 const deadline = {

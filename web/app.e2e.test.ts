@@ -337,8 +337,6 @@ describe('thumbnails of saved projects', () => {
   const releaseReplies = () => page.evaluate(() => window.__replies.release());
   /** Waits until the reply to the build in flight is held back. */
   const replyHeld = () => page.waitForFunction(() => window.__replies.held.length > 0);
-  /** Lets the page run its pending work: a frame and a task after it. */
-  const settle = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 50))));
 
   const tones = (thumbnail: string | undefined) => pictureTones(page, thumbnail ?? '');
 
@@ -459,9 +457,12 @@ describe('thumbnails of saved projects', () => {
     await setBallColor('#f2c900');
     await releaseReplies();
     await waitForBuild(page);
-    await settle();
-    expect(await storedProject('ball')).toEqual(saved);
     expect(await saveState(page)).toBe('Unsaved');
+    // The studio runs the effects of a render before it makes the next one: once the dashboard is
+    // shown, a picture taken of that build would be stored.
+    await backToProjects(page);
+    expect(await storedProject('ball')).toEqual(saved);
+    expect(await page.locator('.dashboard-card[data-project-id="ball"] img').getAttribute('src')).toBe(ownPicture);
     expect(session.errors).toEqual([]);
   });
 });

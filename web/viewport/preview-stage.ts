@@ -143,6 +143,14 @@ export class PreviewStage {
     this.fitToElement();
   }
 
+  /**
+   * No display frame is requested: the picture on the surface is the current one, and the camera
+   * stays where it is until something (input, a new model, a resize) asks for a frame again.
+   */
+  get atRest(): boolean {
+    return this.frame === 0;
+  }
+
   /** Asks for the scene to be drawn at the next display frame. */
   readonly invalidate = (): void => {
     this.stale = true;

@@ -271,10 +271,15 @@ describe('preview viewport in the browser', () => {
 
   describe('draws only when the picture can change', () => {
     const rendered = async () => (await run('summary')).rendered;
-    /** Draws over a second without input; the picture drawn last must stay on the page meanwhile. */
-    async function idleDraws(): Promise<number> {
+    /**
+     * Waits until the stage asks for no more frames, then counts its draws over the next frames of
+     * the page, which it would draw in if anything still moved. The picture drawn last must stay
+     * on the page meanwhile.
+     */
+    async function drawsAtRest(): Promise<number> {
+      await page().waitForFunction(() => window.viewportTest.summary().atRest);
       const before = await rendered();
-      await page().waitForTimeout(1000);
+      await run('frames', 5);
       return (await rendered()) - before;
     }
     async function drag(from: [number, number], to: [number, number]) {
@@ -298,9 +303,8 @@ describe('preview viewport in the browser', () => {
     ])('draws after $name, then idles showing the current picture', async ({ act }) => {
       const before = await rendered();
       await act();
-      await run('frames', 3);
-      expect(await rendered()).toBeGreaterThan(before);
-      expect(await idleDraws()).toBe(0);
+      await expect.poll(rendered).toBeGreaterThan(before);
+      expect(await drawsAtRest()).toBe(0);
       const idle = await screenshot();
       expect(count(idle, isBody)).toBeGreaterThan(10_000);
       await run('redraw');
@@ -315,17 +319,22 @@ describe('preview viewport in the browser', () => {
       await page().mouse.move(400, 250);
       await page().mouse.wheel(0, -2000);
       await run('frames', 3);
-      expect(await idleDraws()).toBe(0);
+      expect(await drawsAtRest()).toBe(0);
       await drag([400, 250], [403, 250]);
       const released = await run('summary');
       await run('frames', 3);
       const coasting = await run('summary');
       expect(coasting.rendered).toBeGreaterThan(released.rendered);
       expect(Math.hypot(...coasting.camera.map((v, k) => v - released.camera[k]))).toBeGreaterThan(0.01);
-      await expect.poll(idleDraws, { interval: 0 }).toBe(0);
+      await page().waitForFunction(() => window.viewportTest.summary().atRest);
       const rest = await run('summary');
       await run('frames', 5);
-      expect((await run('summary')).camera).toEqual(rest.camera);
+      const after = await run('summary');
+      expect([after.camera, after.rendered]).toEqual([rest.camera, rest.rendered]);
+      // At rest because the orbit ran out, not because the frames stopped while it still coasted:
+      // what is left of it would not move the picture by a pixel.
+      const leftover = await run('leftoverMotion');
+      expect(leftover.moved).toBeLessThan(leftover.pixel);
     });
   });
 

@@ -29,6 +29,8 @@ export interface StageSummary {
   pixelRatio: number;
   /** Draws of the scene since the stage was set up. */
   rendered: number;
+  /** The stage has no frame requested: nothing it shows moves until something asks for a frame. */
+  atRest: boolean;
 }
 
 interface PageState {
@@ -92,6 +94,7 @@ function summary(): StageSummary {
     surface: [renderer.domElement.width, renderer.domElement.height],
     pixelRatio: renderer.getPixelRatio(),
     rendered: renderer.info.render.frame,
+    atRest: stage.atRest,
   };
 }
 
@@ -117,7 +120,12 @@ const api = {
   setStageSize: async (width: number, height: number) => {
     stageElement.style.width = `${width}px`;
     stageElement.style.height = `${height}px`;
-    await new Promise((done) => setTimeout(done, 50));
+    // The stage hears of the new size in a frame's rendering steps, after its callbacks.
+    const fitted = () => {
+      const surface = stage?.renderer.domElement.style;
+      return !surface || (surface.width === `${width}px` && surface.height === `${height}px`);
+    };
+    while (!fitted()) await nextFrames(1);
     await nextFrames();
     return summary();
   },
@@ -136,6 +144,25 @@ const api = {
     return { width: canvas.width, height: canvas.height, png: canvas.toDataURL('image/png') };
   },
   frames: nextFrames,
+  /**
+   * Lets the controls apply all that is left of the last gesture, as further frames would, and
+   * answers how far that takes the camera, beside the size of a pixel of the picture at the
+   * distance of the orbit's centre (both in mm).
+   */
+  leftoverMotion: () => {
+    const { camera, controls, renderer } = stage!;
+    const start = camera.position.clone();
+    const last = start.clone();
+    for (let update = 0; update < 10_000; update += 1) {
+      controls.update();
+      const step = camera.position.distanceTo(last);
+      last.copy(camera.position);
+      if (step < 1e-9) break;
+    }
+    const distance = camera.position.distanceTo(controls.target);
+    const viewHeight = 2 * distance * Math.tan((camera.fov * Math.PI) / 360);
+    return { moved: camera.position.distanceTo(start), pixel: viewHeight / renderer.domElement.clientHeight };
+  },
   /** Has the stage draw its scene again at the next frame, as if something had changed. */
   redraw: () => {
     stage?.invalidate();
