@@ -11,6 +11,7 @@ import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
 import { ribCellShell } from './rib-cells';
+import { buildLaidOutRingBand, ringBandLayout } from './ring-band-sections';
 import { ribNetworkMesh } from './rib-mesh';
 import { baseballCurve, seamNetwork } from './seam-curves';
 import { buildLatticeStruts, uniteByRegion, type Piece, type SphereNetwork } from './sphere-networks';
@@ -76,37 +77,8 @@ export function buildRingBand(
   width: number,
   rounded: boolean,
 ): Manifold {
-  const n = loop.length;
   const c = width / Math.max(1, ri + ro);
-  const steps = rounded ? 8 : 1;
-  const across = steps + 1;
-  const positions = new Float32Array(n * across * 2 * 3);
-  for (let i = 0; i < n; i++) {
-    const p = normalizeVector(loop[i]);
-    const tangent = normalizeVector(subtractVectors(loop[(i + 1) % n], loop[(i + n - 1) % n]));
-    const d = normalizeVector(crossProduct(p, tangent));
-    for (let j = 0; j <= steps; j++) {
-      const s = -1 + (2 * j) / steps;
-      const q = normalizeVector([p[0] + s * c * d[0], p[1] + s * c * d[1], p[2] + s * c * d[2]]);
-      const h = rounded ? 0.1 + 0.9 * Math.sqrt(Math.max(0, 1 - s * s)) : 1;
-      const outer = ri + (ro - ri) * h;
-      const base = 2 * (i * across + j) * 3;
-      positions.set([q[0] * outer, q[1] * outer, q[2] * outer, q[0] * ri, q[1] * ri, q[2] * ri], base);
-    }
-  }
-  const O = (i: number, j: number) => 2 * (i * across + j);
-  const I = (i: number, j: number) => O(i, j) + 1;
-  const triangles: number[] = [];
-  for (let i = 0; i < n; i++) {
-    const k = (i + 1) % n;
-    for (let j = 0; j < steps; j++) {
-      triangles.push(O(i, j), O(k, j), O(k, j + 1), O(i, j), O(k, j + 1), O(i, j + 1));
-      triangles.push(I(i, j), I(i, j + 1), I(k, j + 1), I(i, j), I(k, j + 1), I(k, j));
-    }
-    triangles.push(O(i, 0), I(i, 0), I(k, 0), O(i, 0), I(k, 0), O(k, 0));
-    triangles.push(O(i, steps), O(k, steps), I(k, steps), O(i, steps), I(k, steps), I(i, steps));
-  }
-  return solidFromMesh(kernel, { vertProperties: positions, triVerts: new Uint32Array(triangles) });
+  return buildLaidOutRingBand(kernel, ringBandLayout(loop, c, rounded), ri, ro);
 }
 
 /** The network cut at every vertex whose degree is not 2: open paths first, then the loops left over. */

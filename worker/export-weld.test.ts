@@ -3,7 +3,7 @@ import { classifyEdges, firstVertexAtPosition, weldExportMesh } from './export-w
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { weldCheck, weldsCleanly } from './testing/weld-check';
 
-const cleanWeld = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0 };
+const cleanWeld = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0, pinchedVertices: 0 };
 
 let kernel: MeshKernel;
 beforeAll(async () => {

@@ -19,12 +19,22 @@ export interface WeldReport {
   pinchedEdges: number;
   /** Edges whose two triangles run along them the same way (one of them is turned over). */
   misorientedEdges: number;
+  /**
+   * Vertices where surfaces meet only at that point: the triangles around
+   * them form more than one fan. Strict readers take such a file as not
+   * closed.
+   */
+  pinchedVertices: number;
 }
 
 /** True when the welded mesh is a closed, consistently oriented surface without degenerate triangles. */
 export function weldsCleanly(report: WeldReport): boolean {
   return (
-    report.degenerateTriangles === 0 && report.openEdges === 0 && report.pinchedEdges === 0 && report.misorientedEdges === 0
+    report.degenerateTriangles === 0 &&
+    report.openEdges === 0 &&
+    report.pinchedEdges === 0 &&
+    report.misorientedEdges === 0 &&
+    report.pinchedVertices === 0
   );
 }
 
@@ -92,7 +102,46 @@ export function weldCheck(positions: ArrayLike<number>, indices: ArrayLike<numbe
   }
   let misorientedEdges = 0;
   for (const uses of runs(directed.subarray(0, edges))) if (uses > 1) misorientedEdges++;
-  return { vertices, triangles, degenerateTriangles, openEdges, pinchedEdges, misorientedEdges };
+  const pinchedVertices = countPinchedVertices(welded, indices, vertices);
+  return { vertices, triangles, degenerateTriangles, openEdges, pinchedEdges, misorientedEdges, pinchedVertices };
+}
+
+/**
+ * Vertices whose triangles fall into more than one fan: the far edges of
+ * the triangles around a vertex (its link) join into one ring around a
+ * vertex of a closed surface, into several where surfaces meet at a point.
+ */
+function countPinchedVertices(welded: Uint32Array, indices: ArrayLike<number>, vertices: number): number {
+  const around: number[][] = Array.from({ length: vertices }, () => []);
+  for (let t = 0; t < Math.floor(indices.length / 3); t++) {
+    const [a, b, c] = [welded[indices[3 * t]], welded[indices[3 * t + 1]], welded[indices[3 * t + 2]]];
+    if (a === b || b === c || c === a) continue;
+    around[a].push(b, c);
+    around[b].push(c, a);
+    around[c].push(a, b);
+  }
+  let pinched = 0;
+  for (const link of around) {
+    if (link.length === 0) continue;
+    const parent = new Map<number, number>();
+    const find = (x: number): number => {
+      let r = x;
+      while (parent.get(r) !== r) r = parent.get(r)!;
+      parent.set(x, r);
+      return r;
+    };
+    for (const x of link) if (!parent.has(x)) parent.set(x, x);
+    let fans = parent.size;
+    for (let i = 0; i < link.length; i += 2) {
+      const [p, q] = [find(link[i]), find(link[i + 1])];
+      if (p !== q) {
+        parent.set(p, q);
+        fans--;
+      }
+    }
+    if (fans > 1) pinched++;
+  }
+  return pinched;
 }
 
 /**
