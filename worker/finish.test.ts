@@ -12,6 +12,7 @@ import {
   meshDimensions,
   noGeometryMessage,
   separatedPiecesMessage,
+  thinFeatureWarning,
   warningTexts,
 } from './finish';
 import { MaterialRegistry, materialsFromRuns, tagMaterial } from './materials';
@@ -177,16 +178,22 @@ describe('finishMesh', () => {
     ]);
   });
 
-  describe.each([
-    ['ball, fine wall and feature', ball({ wallThickness: 0.8, featureWidth: 0.8 }), []],
-    ['ball, thin wall', ball({ wallThickness: 0.79 }), [warningTexts.thinWall]],
-    ['ball, thin feature', ball({ featureWidth: 0.6, wallThickness: 0.6 }), [warningTexts.thinWall, warningTexts.thinFeature]],
-    ['stand with tiny sizes', ball({ designKind: 'stand', wallThickness: 0.1, featureWidth: 0.1, standHeight: 1, standBaseSize: 1, standTextDepth: 0.1 }), []],
-  ])('warnings for %s', (_name, parameters, expected) => {
-    it('follows the wall and feature inputs', () => {
-      const result = finishMesh(kernel.Manifold.cube([1, 1, 1]), parameters, new MaterialRegistry(), 0);
-      expect(result.stats.warnings).toEqual(expected);
-    });
+  // Each sentence only where the design builds with that width, naming the control that sets it.
+  const thin = { wallThickness: 0.6, featureWidth: 0.6, seamWidth: 0.6 } as const;
+  it.each([
+    ['a shell at 0.8 mm', { mode: 'shell', pattern: 'dots', wallThickness: 0.8, featureWidth: 0.8 }, []],
+    ['a thin shell without pattern', { ...thin, mode: 'shell', pattern: 'none' }, [warningTexts.thinWall]],
+    ['a thin solid ball without pattern', { ...thin, mode: 'solid', pattern: 'none', seamPattern: 'tennis' }, []],
+    ['a solid ball of thin dots', { ...thin, mode: 'solid', pattern: 'dots' }, [thinFeatureWarning('Feature width')]],
+    ['a solid ball of thin cell gaps', { ...thin, mode: 'solid', pattern: 'hexagons' }, [thinFeatureWarning('Cell gap')]],
+    ['a lattice of thin struts', { ...thin, mode: 'lattice', pattern: 'triangles' }, [thinFeatureWarning('Strut thickness')]],
+    ['a lattice kept without pattern', { ...thin, mode: 'lattice', pattern: 'none' }, [thinFeatureWarning('Strut thickness')]],
+    ['a thin shell of small holes', { ...thin, mode: 'perforated', pattern: 'dots' }, [warningTexts.thinWall, thinFeatureWarning('Hole diameter')]],
+    ['a perforated football shell of wide ribs on thin bands', { ...thin, mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', featureWidth: 2 }, [warningTexts.thinWall, thinFeatureWarning('Band thickness')]],
+    ['a stand with tiny sizes', { ...thin, designKind: 'stand', standHeight: 1, standBaseSize: 1, standTextDepth: 0.1 }, []],
+  ] as const)('warnings of %s', (_name, changes, expected) => {
+    const result = finishMesh(kernel.Manifold.cube([1, 1, 1]), ball(changes as Partial<DesignParameters>), new MaterialRegistry(), 0);
+    expect(result.stats.warnings).toEqual(expected);
   });
 
   it('releases every solid: many builds leave the kernel heap where it was', () => {
@@ -332,11 +339,11 @@ describe('finishing steps', () => {
   it.each([
     [0.8, 0.8, true, 500000, []],
     [0.79, 0.8, true, 500000, [warningTexts.thinWall]],
-    [0.8, 0.79, true, 500000, [warningTexts.thinFeature]],
+    [0.8, 0.79, true, 500000, [thinFeatureWarning('Rib thickness')]],
     [0.8, 0.8, true, 500001, [warningTexts.dense]],
-    [0.1, 0.1, false, 600000, [warningTexts.openEdges, warningTexts.thinWall, warningTexts.thinFeature, warningTexts.dense]],
-  ])('collectWarnings(%d, %d, %s, %d)', (wall, feature, watertight, triangles, expected) => {
-    expect(collectWarnings(wall, feature, watertight, triangles)).toEqual(expected);
+    [0.1, 0.1, false, 600000, [warningTexts.openEdges, warningTexts.thinWall, thinFeatureWarning('Rib thickness'), warningTexts.dense]],
+  ])('collectWarnings(wall %d, ribs %d, %s, %d)', (wall, feature, watertight, triangles, expected) => {
+    expect(collectWarnings({ wall, feature: { width: feature, label: 'Rib thickness' } }, watertight, triangles)).toEqual(expected);
   });
 
   it('measures dimensions and splits property channels', () => {

@@ -5,6 +5,7 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
+import { sizeLabel } from '../web/model/size-labels';
 import type { GenerationResult, MeshStats } from './protocol';
 import { materialsFromRuns, type MaterialRegistry } from './materials';
 import { classifyEdges, weldExportMesh } from './export-weld';
@@ -108,17 +109,50 @@ export function extractNormals(vertProperties: Float32Array, numProp: number): F
 export const warningTexts = {
   openEdges: 'Mesh contains open or non-manifold edges.',
   thinWall: 'Wall thickness below 0.8 mm may be fragile on FDM printers.',
-  thinFeature: 'Features below 0.8 mm may not print reliably with a 0.4 mm nozzle.',
   dense: 'Very dense mesh; slicing and export can take longer.',
   touching: 'Parts of the mesh touch only at an edge or corner; slicers may need to repair the STL file.',
 } as const;
 
+/** The sentence for features narrower than a nozzle can print, naming the control that sets their width. */
+export function thinFeatureWarning(label: string): string {
+  return `${label} below 0.8 mm may not print reliably with a 0.4 mm nozzle.`;
+}
+
+/**
+ * The widths a design's print is judged on, each where the design builds
+ * with it (and the editor shows its control): a shell's or a perforated
+ * ball's wall, and the width of its struts, ribs, holes, cells or
+ * features with that control's label. A solid ball has no wall, a ball
+ * without pattern no features; a perforated football shell's ribs are its
+ * bands. A stand's sizes are always printable.
+ */
+export interface PrintedWidths {
+  wall: number | null;
+  feature: { width: number; label: string } | null;
+}
+
+type WidthKeys = Pick<
+  DesignParameters,
+  'designKind' | 'mode' | 'pattern' | 'effect' | 'seamPattern' | 'seamOperation' | 'shape' | 'standBaseShape' | 'standTextOperation' | 'wallThickness' | 'featureWidth' | 'seamWidth'
+>;
+
+export function printedWidths(parameters: WidthKeys): PrintedWidths {
+  if (parameters.designKind === 'stand') return { wall: null, feature: null };
+  const wall = parameters.mode === 'shell' || parameters.mode === 'perforated' ? parameters.wallThickness : null;
+  const networkShell = parameters.mode === 'perforated' && (parameters.pattern === 'hexagons' || parameters.pattern === 'triangles');
+  if (networkShell && parameters.seamPattern === 'football') {
+    return { wall, feature: { width: parameters.seamWidth, label: sizeLabel(parameters, 'seamWidth') } };
+  }
+  if (parameters.mode !== 'lattice' && parameters.pattern === 'none') return { wall, feature: null };
+  return { wall, feature: { width: parameters.featureWidth, label: sizeLabel(parameters, 'featureWidth') } };
+}
+
 /** The printability sentences that apply, in their fixed order. */
-export function collectWarnings(wall: number, feature: number, watertight: boolean, triangleCount: number): string[] {
+export function collectWarnings(widths: PrintedWidths, watertight: boolean, triangleCount: number): string[] {
   const warnings: string[] = [];
   if (!watertight) warnings.push(warningTexts.openEdges);
-  if (wall < 0.8) warnings.push(warningTexts.thinWall);
-  if (feature < 0.8) warnings.push(warningTexts.thinFeature);
+  if (widths.wall !== null && widths.wall < 0.8) warnings.push(warningTexts.thinWall);
+  if (widths.feature && widths.feature.width < 0.8) warnings.push(thinFeatureWarning(widths.feature.label));
   if (triangleCount > 500000) warnings.push(warningTexts.dense);
   return warnings;
 }
@@ -138,19 +172,7 @@ function keptFaceGroups(mesh: FaceGroups, kept: Uint32Array): FaceGroups {
   return { faceID, runIndex };
 }
 
-type FinishParameters = Pick<
-  DesignParameters,
-  | 'designKind'
-  | 'standHeight'
-  | 'standBaseSize'
-  | 'standTextDepth'
-  | 'wallThickness'
-  | 'featureWidth'
-  | 'ballColor'
-  | 'detailColor'
-  | 'markingColor'
-  | 'colorMode'
->;
+type FinishParameters = WidthKeys & Pick<DesignParameters, 'ballColor' | 'detailColor' | 'markingColor' | 'colorMode'>;
 
 /**
  * The result of a build from its final solid, which is taken over and
@@ -223,9 +245,6 @@ export function finishMesh(
 
     const partVolumes = kept.volumes ?? scope.trackAll(final.decompose()).map((part) => part.volume());
     const componentVolumes = partVolumes.filter((volume) => volume > componentVolumeFloor).sort((a, b) => b - a);
-    const stand = parameters.designKind === 'stand';
-    const wall = stand ? Math.max(1, Math.min(parameters.standHeight, parameters.standBaseSize) / 4) : parameters.wallThickness;
-    const feature = stand ? Math.max(0.8, parameters.standTextDepth) : parameters.featureWidth;
     const stats: MeshStats = {
       vertices: positions.length / 3,
       triangles,
@@ -238,7 +257,7 @@ export function finishMesh(
       componentVolumes,
       buildTimeMs: performance.now() - startTime,
       dimensions: meshDimensions(positions),
-      warnings: collectWarnings(wall, feature, watertight, triangles),
+      warnings: collectWarnings(printedWidths(parameters), watertight, triangles),
     };
     if (!weld.clean) stats.warnings.push(warningTexts.touching);
     lap('figures');

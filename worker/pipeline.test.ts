@@ -7,7 +7,6 @@ import {
   generateDesign,
   handleGenerationRequest,
   latticePatternMessage,
-  noPrintableBodyMessage,
   sizeProblem,
   type BuildStep,
 } from './pipeline';
@@ -110,9 +109,14 @@ describe('generateDesign: body modes, patterns, seams and marking placements', (
   it.each([
     ['lattice with dots', { mode: 'lattice', pattern: 'dots' }, latticePatternMessage],
     ['lattice with spikes', { mode: 'lattice', pattern: 'spikes' }, latticePatternMessage],
-    ['lattice with dots on a ball no wider than two walls: the body comes first', { mode: 'lattice', pattern: 'dots', diameter: 3.6, wallThickness: 1.8 }, noPrintableBodyMessage],
-    ['a raised relief leaving the body exactly one wall thick', { mode: 'solid', pattern: 'dots', effect: 'raised', diameter: 10, featureHeight: 3.2, wallThickness: 1.8 }, noPrintableBodyMessage],
-    ['raised seams eating the body of a shell', { mode: 'shell', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', diameter: 6, seamDepth: 1.5, wallThickness: 1.5 }, noPrintableBodyMessage],
+    ['lattice with dots and struts as thick as the ball: the body comes first', { mode: 'lattice', pattern: 'dots', diameter: 3.6, featureWidth: 3.6 }, 'Strut thickness leaves no printable body.'],
+    ['a lattice whose raised bands take the rest of the radius', { mode: 'lattice', pattern: 'triangles', diameter: 20, featureWidth: 4, seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 8 }, 'Strut thickness and band height leave no printable body.'],
+    ['a raised relief leaving the body of a shell exactly one wall thick', { mode: 'shell', pattern: 'dots', effect: 'raised', diameter: 10, featureHeight: 3.2, wallThickness: 1.8 }, 'Relief height and wall thickness leave no printable body.'],
+    ['raised seams eating the body of a shell', { mode: 'shell', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', diameter: 6, seamDepth: 1.5, wallThickness: 1.5 }, 'Band height and wall thickness leave no printable body.'],
+    ['a relief and bands both as high as a shell is thick', { mode: 'shell', pattern: 'spikes', effect: 'raised', featureHeight: 4, seamPattern: 'tennis', seamOperation: 'raised', diameter: 10, seamDepth: 4, wallThickness: 1 }, 'Relief height, band height and wall thickness leave no printable body.'],
+    ['a shell wall as thick as the radius', { mode: 'shell', pattern: 'none', diameter: 10, wallThickness: 5 }, 'Wall thickness leaves no printable body.'],
+    ['a raised relief reaching the centre of a solid ball', { mode: 'solid', pattern: 'spikes', effect: 'raised', diameter: 10, featureHeight: 5 }, 'Relief height leaves no printable body.'],
+    ['raised bands reaching the centre of a solid ball', { mode: 'solid', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', diameter: 20, seamDepth: 100 }, 'Band height leaves no printable body.'],
   ] as const)('refuses %s', async (_, overrides, sentence) => {
     await expect(generateDesign(ball(overrides as Partial<DesignParameters>), { kernel })).rejects.toThrow(sentence);
   });
@@ -360,7 +364,7 @@ describe('what a failed build tells the studio', () => {
 
   it.each([
     ['the lattice sentence', ball({ mode: 'lattice', pattern: 'dots' }), latticePatternMessage],
-    ['the body sentence', ball({ mode: 'shell', diameter: 10, wallThickness: 6 }), noPrintableBodyMessage],
+    ['the body sentence', ball({ mode: 'shell', diameter: 10, wallThickness: 6 }), 'Wall thickness leaves no printable body.'],
     ['the socket sentence', ball({ designKind: 'stand', standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40 }), socketTooWideMessage],
     ['a size sentence', ball({ diameter: 1e6 }), 'Diameter must be at most 300 mm.'],
   ])('%s of a real build passes as it is', async (_, parameters, text) => {

@@ -54,7 +54,37 @@ import { buildStand, socketTooWideMessage, standLabelWarning } from './stand';
 import { keepParts, largestPart, partVolumeFloor, release, unionFailedPrefix } from './solids';
 import { markingList, type MarkingToBuild } from './marking-outlines';
 
-export const noPrintableBodyMessage = 'Feature height and wall thickness leave no printable body.';
+/** How every sentence for a ball without room for its body ends. */
+const noPrintableBodyEnding = ' no printable body.';
+
+/**
+ * The sentence for a ball whose layers leave no room for its body, or
+ * null when there is room. It names the controls the design shows that
+ * take the room: the relief or band height that lowers the body (the
+ * higher one, both when they are equal; none when the wall alone is as
+ * thick as the radius) and the wall of a shell; the struts and raised
+ * bands of a lattice. A solid ball has no wall: only a height that
+ * reaches its centre takes its body away.
+ */
+export function noPrintableBodySentence(parameters: DesignParameters, radii: BallRadii = ballRadii(parameters)): string | null {
+  const names: string[] = [];
+  if (parameters.mode === 'lattice') {
+    if (radii.network > 0) return null;
+    names.push(sizeLabel(parameters, 'featureWidth'));
+    if (parameters.seamPattern !== 'none' && parameters.seamOperation === 'raised') names.push(sizeLabel(parameters, 'seamDepth'));
+  } else {
+    const wall = parameters.mode === 'solid' ? 0 : parameters.wallThickness;
+    if (radii.body > wall) return null;
+    // The height that sets the body, unless the wall alone takes the whole radius.
+    const lowered = radii.outer > wall;
+    if (lowered && radii.relief > 0 && radii.relief >= radii.seam) names.push(sizeLabel(parameters, 'featureHeight'));
+    if (lowered && radii.seam > 0 && radii.seam >= radii.relief) names.push(sizeLabel(parameters, 'seamDepth'));
+    if (parameters.mode !== 'solid') names.push(sizeLabel(parameters, 'wallThickness'));
+  }
+  const words = names.map((name, i) => (i === 0 ? name : name.toLowerCase()));
+  const text = words.length > 1 ? `${words.slice(0, -1).join(', ')} and ${words[words.length - 1]}` : words[0];
+  return `${text} ${words.length > 1 ? 'leave' : 'leaves'}${noPrintableBodyEnding}`;
+}
 export const latticePatternMessage = 'Lattice mode requires a triangle or hexagon pattern.';
 
 /** The sentence for a keychain loop that would float off the ball. */
@@ -260,7 +290,6 @@ export interface GenerateOptions {
  * studio as they are; the two kernel reports carry the kernel's status word.
  */
 const ownSentences: ReadonlySet<string> = new Set([
-  noPrintableBodyMessage,
   latticePatternMessage,
   noGeometryMessage,
   separatedPiecesMessage,
@@ -268,6 +297,7 @@ const ownSentences: ReadonlySet<string> = new Set([
   socketTooWideMessage,
 ]);
 const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix];
+const ownSentenceEnds = [noPrintableBodyEnding];
 
 /**
  * What the studio is told of a failed build: the error itself when it
@@ -280,6 +310,7 @@ function shownFailure(error: unknown): Error {
   if (error instanceof Error) {
     const text = error.message;
     if (ownSentences.has(text) || ownSentenceStarts.some((start) => text.startsWith(start))) return error;
+    if (ownSentenceEnds.some((end) => text.endsWith(end))) return error;
   }
   return new Error(noGeometryMessage, { cause: error });
 }
@@ -335,7 +366,8 @@ function buildDesign(
   };
 
   const radii = ballRadii(parameters);
-  if (radii.body <= parameters.wallThickness) throw new Error(noPrintableBodyMessage);
+  const noBody = noPrintableBodySentence(parameters, radii);
+  if (noBody) throw new Error(noBody);
   const hasSeams = parameters.seamPattern !== 'none';
   let solid: Manifold;
   // The marked ball with its loose parts gone, and how far out the dropped ones reached.
