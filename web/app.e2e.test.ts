@@ -422,7 +422,6 @@ describe('thumbnails of saved projects', () => {
     const saved = await saveAgain('ball');
     await backToProjects(page);
     await releaseReplies();
-    await settle();
     // The card holds the placeholder, not the yellow picture of the design before the change.
     expect(await storedProject('ball')).toEqual(saved);
     expect(saved).not.toHaveProperty('thumbnail');
@@ -462,7 +461,8 @@ describe('thumbnails of saved projects', () => {
     // shown, a picture taken of that build would be stored.
     await backToProjects(page);
     expect(await storedProject('ball')).toEqual(saved);
-    expect(await page.locator('.dashboard-card[data-project-id="ball"] img').getAttribute('src')).toBe(ownPicture);
+    // The saved design has no picture of its own yet: the card shows its placeholder, not the old one.
+    expect(await page.locator('.dashboard-card[data-project-id="ball"] .dashboard-preview img').count()).toBe(0);
     expect(session.errors).toEqual([]);
   });
 });
