@@ -302,7 +302,7 @@ const WriteCase kWriteCases[] = {
        EXPECT_EQ(readText(t.projects + "/real.stl"), bytes);
        EXPECT_TRUE(fs::is_symlink(t.projects + "/alias.stl"));
      }},
-    {"APickedFileSwappedForALinkIsReplacedNotFollowed",
+    {"APickedFileSwappedForALinkIsRefused",
      [](FileWrites& t) {
        const std::string path = t.outside + "/picked.3mf";
        writeText(path, "picked");
@@ -312,11 +312,10 @@ const WriteCase kWriteCases[] = {
        fs::create_symlink(t.outside + "/victim.3mf", path);
        return path;
      },
-     100, std::nullopt,
-     [](FileWrites& t, const std::string& path, const std::string& bytes) {
+     100, "failed to open file at path: $P with error: Too many levels of symbolic links",
+     [](FileWrites& t, const std::string& path, const std::string&) {
        EXPECT_EQ(readText(t.outside + "/victim.3mf"), "victim");
-       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-       EXPECT_EQ(readText(path), bytes);
+       EXPECT_TRUE(fs::is_symlink(path));
        EXPECT_EQ(entriesOf(t.outside), (std::vector<std::string>{"picked.3mf", "victim.3mf"}));
      }},
     {"APickedLinkIsWrittenAtItsTarget",
