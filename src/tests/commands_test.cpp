@@ -445,3 +445,102 @@ TEST(Origin, IsSchemeAndHost) {
   EXPECT_EQ(originOf("about:blank"), "null");
   EXPECT_EQ(originOf("data:text/html,hi"), "null");
 }
+
+// ---- every text made of what the page gave passes the one escape
+
+namespace {
+
+// A name with a line feed, an escape character, a byte that is not UTF-8 and a backslash, and how
+// every text shows it.
+const std::string kNastyName = "a\nb\x1b[31m\xE8\\c";
+const std::string kNastyShown = "a\\x0ab\\x1b[31m\\xe8\\\\c";
+
+class EscapedText;
+
+struct EscapeCase {
+  const char* name;
+  // Prepares the files and makes the call; answers the reply.
+  std::function<CommandReply(EscapedText&, const std::string& home, const std::string& outside)> send;
+  // "$H" home, "$O" outside, "$N" the name as shown.
+  std::string expected;
+};
+
+class EscapedText : public Commands, public testing::WithParamInterface<EscapeCase> {
+ public:
+  using Commands::call;
+  using Commands::writeFile;
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"ForbiddenPath", [](EscapedText& t, auto&, auto& outside) { return t.writeFile(outside + "/" + kNastyName, "x"); },
+     "forbidden path: $O/$N"},
+    {"MissingFolder",
+     [](EscapedText& t, auto& home, auto&) { return t.writeFile(home + "/" + kNastyName + "/x.stl", "x"); },
+     "failed to open file at path: $H/$N/x.stl with error: No such file or directory"},
+    {"AFolder",
+     [](EscapedText& t, auto& home, auto&) {
+       fs::create_directories(home + "/" + kNastyName);
+       return t.writeFile(home + "/" + kNastyName, "x");
+     },
+     "failed to open file at path: $H/$N with error: Is a directory"},
+    {"OpenAPipe",
+     [](EscapedText& t, auto& home, auto&) {
+       ::mkfifo((home + "/" + kNastyName).c_str(), 0644);
+       return t.call("plugin:fs|open",
+                                               json{{"path", home + "/" + kNastyName}, {"options", {{"write", true}}}});
+     },
+     "failed to open file at path: $H/$N with error: not a regular file"},
+    {"OpenOutside",
+     [](EscapedText& t, auto&, auto& outside) {
+       return t.call("plugin:fs|open",
+                                               json{{"path", outside + "/" + kNastyName}, {"options", {{"write", true}}}});
+     },
+     "forbidden path: $O/$N"},
+    {"WriteOption",
+     [](EscapedText& t, auto& home, auto&) {
+       return t.writeFile(home + "/x.stl", "x", json{{kNastyName, true}}.dump(-1, ' ', false, json::error_handler_t::replace));
+     },
+     "plugin:fs|write_file: unsupported write option `a\\x0ab\\x1b[31m\xEF\xBF\xBD\\\\c`"},
+    {"RefusedCommand", [](EscapedText& t, auto&, auto&) { return t.call("plugin:fs|" + kNastyName); },
+     "Command plugin:fs|$N not allowed by ACL"},
+};
+
+}  // namespace
+
+TEST_P(EscapedText, ShowsEveryByteThePageGaveAsTheOneEscapeDoes) {
+  const EscapeCase& c = GetParam();
+  const auto reply = c.send(*this, home, outside);
+  std::string expected = c.expected;
+  for (auto [key, value] : {std::pair<std::string, std::string>{"$H", home}, {"$O", outside}, {"$N", kNastyShown}}) {
+    for (std::size_t at; (at = expected.find(key)) != std::string::npos;) expected.replace(at, key.size(), value);
+  }
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapedText, testing::ValuesIn(kEscapeCases),
+                         [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// ---- resource ids are taken whole
+
+TEST_F(Commands, AResourceIdPastItsRangeIsRefusedAndClosesNothing) {
+  const auto opened =
+      call("plugin:fs|open", json{{"path", home + "/ids.stl"}, {"options", {{"write", true}, {"create", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  const std::uint64_t rid = opened.value.get<std::uint64_t>();
+  const std::string closeRefusal = "invalid payload for plugin:resources|close: `rid` is not a resource id";
+  for (const json& given : {json(rid + (std::uint64_t{1} << 32)), json(-1), json(1.5), json("1"), json(18446744073709551615ull),
+                            json(1e30)}) {
+    EXPECT_EQ(call("plugin:resources|close", json{{"rid", given}}).error, closeRefusal) << given;
+  }
+  for (const std::string given : {std::to_string(rid + (std::uint64_t{1} << 32)), " " + std::to_string(rid),
+                                  "+" + std::to_string(rid), "-" + std::to_string(rid), std::to_string(rid) + "x", std::string()}) {
+    EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("x"), {{"rid", given}}).error,
+              "plugin:fs|write: the header `rid` is not a resource id")
+        << given;
+  }
+  // The file is still open under its own id.
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("kept"), {{"rid", std::to_string(rid)}}).value, 4);
+  EXPECT_TRUE(call("plugin:resources|close", rid).ok);
+  EXPECT_EQ(readText(home + "/ids.stl"), "kept");
+}
