@@ -40,7 +40,7 @@ struct ApplicationAccess {
   }
 
   static void fail(Application& app, const char* where, const char* what) {
-    std::fprintf(stderr, "fatal error in %s: %s\n", where, what);
+    std::fprintf(stderr, "fatal error in %s: %s\n", where, escapedForMessage(what).c_str());
     std::fflush(stderr);
     app.exitCode_ = 101;
     gtk_main_quit();
@@ -107,6 +107,28 @@ struct ApplicationAccess {
     });
   }
 
+  // ---- the order of calls: calls reach the bridge in the order they arrived, although the body
+  // of a byte-carrying call is read asynchronously: a call waits for the bodies of the calls that
+  // arrived before it, so that a small write sent after a large one to the same file never
+  // overtakes it.
+
+  static std::shared_ptr<Application::Arrival> arrive(Application& app) {
+    auto arrival = std::make_shared<Application::Arrival>();
+    app.arrivals_.push_back(arrival);
+    return arrival;
+  }
+
+  // The call of `arrival` is complete; hands over every complete call at the front, in order.
+  static void complete(Application& app, const std::shared_ptr<Application::Arrival>& arrival,
+                       std::function<void()> dispatch) {
+    arrival->dispatch = std::move(dispatch);
+    while (!app.arrivals_.empty() && app.arrivals_.front()->dispatch) {
+      const auto next = std::move(app.arrivals_.front());
+      app.arrivals_.pop_front();
+      next->dispatch();
+    }
+  }
+
   // ---- byte-carrying calls: POST <origin>/__brivel__/ipc/<command key>
 
   struct PendingPost {
@@ -114,6 +136,7 @@ struct ApplicationAccess {
     WebKitURISchemeRequest* request;
     GOutputStream* sink;
     CommandCall call;
+    std::shared_ptr<Application::Arrival> arrival;
   };
 
   static void onCommandRequest(Application& app, WebKitURISchemeRequest* request, const std::string& address) {
@@ -144,7 +167,7 @@ struct ApplicationAccess {
       finishText(request, 403, refusalMessage(*key));
       return;
     }
-    auto* pending = new PendingPost{&app, request, nullptr, {}};
+    auto* pending = new PendingPost{&app, request, nullptr, {}, arrive(app)};
     g_object_ref(request);
     pending->call.key = *key;
     if (requestHeaders) {
@@ -161,7 +184,7 @@ struct ApplicationAccess {
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
     if (!body) {
       pending->call.body.emplace();
-      dispatchPost(pending, window->settings.label);
+      complete(app, pending->arrival, [pending, label = window->settings.label] { dispatchPost(pending, label); });
       return;
     }
     pending->sink = g_memory_output_stream_new_resizable();
@@ -180,11 +203,14 @@ struct ApplicationAccess {
     Application& app = *pending->app;
     guarded(app, "a command request", [&] {
       if (length < 0) {
-        finishText(pending->request, 400, std::string("the request body could not be read: ") + error->message);
+        std::string text = "the request body could not be read: " + escapedForMessage(error->message);
         g_error_free(error);
-        g_object_unref(pending->request);
         g_object_unref(pending->sink);
-        delete pending;
+        complete(app, pending->arrival, [pending, text] {
+          finishText(pending->request, 400, text);
+          g_object_unref(pending->request);
+          delete pending;
+        });
         return;
       }
       auto* memory = G_MEMORY_OUTPUT_STREAM(pending->sink);
@@ -194,7 +220,7 @@ struct ApplicationAccess {
       const std::string label = static_cast<const char*>(g_object_get_data(G_OBJECT(pending->sink), "brivel-label"));
       g_object_unref(pending->sink);
       pending->sink = nullptr;
-      dispatchPost(pending, label);
+      complete(app, pending->arrival, [pending, label] { dispatchPost(pending, label); });
     });
   }
 
@@ -253,19 +279,22 @@ struct ApplicationAccess {
       }
       JSCContext* jsContext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
       webkit_script_message_reply_ref(reply);
-      app.runtime_->bridge().invoke(
-          CallerInfo{window->settings.label, local}, std::move(call), [reply, jsContext](CommandReply answer) {
-            if (answer.ok) {
-              const std::string json = answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-              JSCValue* value = jsc_value_new_from_json(jsContext, json.c_str());
-              webkit_script_message_reply_return_value(reply, value);
-              g_object_unref(value);
-            } else {
-              webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
-            }
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(jsContext);
-          });
+      auto owned = std::make_shared<CommandCall>(std::move(call));
+      complete(app, arrive(app), [&app, window, local, owned, reply, jsContext] {
+        app.runtime_->bridge().invoke(
+            CallerInfo{window->settings.label, local}, std::move(*owned), [reply, jsContext](CommandReply answer) {
+              if (answer.ok) {
+                const std::string json = answer.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                JSCValue* value = jsc_value_new_from_json(jsContext, json.c_str());
+                webkit_script_message_reply_return_value(reply, value);
+                g_object_unref(value);
+              } else {
+                webkit_script_message_reply_return_error_message(reply, answer.error.c_str());
+              }
+              webkit_script_message_reply_unref(reply);
+              g_object_unref(jsContext);
+            });
+      });
     });
     return TRUE;
   }
@@ -481,7 +510,7 @@ struct ApplicationAccess {
         if (!settings.create) continue;
         const std::string error = createWindow(app, settings);
         if (!error.empty()) {
-          std::fprintf(stderr, "Failed to setup app: %s\n", error.c_str());
+          std::fprintf(stderr, "Failed to setup app: %s\n", escapedForMessage(error).c_str());
           std::fflush(stderr);
           std::_Exit(101);
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ class Application {
   [[noreturn]] void run(const std::function<void(RunEvent)>& onEvent);
 
   struct Window;
+  // A call from the page, from its arrival until it is handed to the bridge in its turn.
+  struct Arrival {
+    std::function<void()> dispatch;  // set once the call is complete (its body read)
+  };
 
  private:
   Application() = default;
@@ -59,6 +64,7 @@ class Application {
   PluginList plugins_;
   std::vector<std::function<void(const std::string&, WebKitWebView*)>> pageLoaded_;
   std::vector<std::unique_ptr<Window>> windows_;
+  std::deque<std::shared_ptr<Arrival>> arrivals_;  // in the order the calls arrived
   std::string callKey_;
   int openWindows_ = 0;
   int exitCode_ = 0;

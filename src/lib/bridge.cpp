@@ -23,13 +23,13 @@ void CommandBridge::invoke(const CallerInfo& caller, CommandCall call, Responder
   }
   const auto handler = handlers_.find(call.key);
   if (handler == handlers_.end()) {
-    reply(CommandReply::failure("command " + call.key + " is not available in this host"));
+    reply(CommandReply::failure("command " + escapedForMessage(call.key) + " is not available in this host"));
     return;
   }
   try {
     handler->second(CommandInvocation{std::move(call), grant, reply});
   } catch (const std::exception& error) {
-    reply(CommandReply::failure(error.what()));
+    reply(CommandReply::failure(escapedForMessage(error.what())));
   }
 }
 

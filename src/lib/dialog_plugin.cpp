@@ -1,5 +1,6 @@
 #include "dialog_plugin.h"
 
+#include "file_write.h"
 #include "path_scope.h"
 #include "runtime.h"
 
@@ -73,10 +74,18 @@ class DialogPlugin final : public Plugin {
         TaskPlace place{folderPlaceOf(*path), "look up the picked file " + escapedForMessage(shown)};
         // What the path names is looked up on the pool, as a file system that stopped answering
         // would hold whoever looks.
-        runtime.tasks().run([&runtime, path = std::move(*path), shown, respond]() -> Continuation {
-          runtime.pickedFiles().add(shown, pickedFileTarget(path));  // in place before the page hears of it
+        auto refused = runtime.tasks().run([&runtime, path = *path, shown, respond]() -> Continuation {
+          // A text that names another entry as it is spelt would lead the page's write there.
+          const auto normalized = normalizeAbsolutePath(path);
+          if (normalized && shown != path && shownTextNamesAnotherEntry(displayPathOf(*normalized), *normalized)) {
+            const std::string error = openFailureMessage(
+                path, "its name is not UTF-8 and reads as " + shown + ", which names another entry");
+            return [respond, error] { respond(CommandReply::failure(error)); };
+          }
+          runtime.pickedFiles().add(path, pickedFileTarget(path));  // in place before the page hears of it
           return [respond, shown] { respond(CommandReply::success(shown)); };
         }, std::move(place));
+        if (refused) respond(CommandReply::failure(openFailureMessage(*path, *refused)));
       });
     });
   }

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -18,9 +20,9 @@ namespace {
 
 std::string failure(std::string_view what, std::string_view shownPath, std::string_view errorText) {
   std::string message(what);
-  message.append(shownPath);
+  message.append(escapedForMessage(shownPath));
   message.append(" with error: ");
-  message.append(errorText);
+  message.append(escapedForMessage(errorText));
   return message;
 }
 
@@ -125,8 +127,9 @@ int openTargetFolder(const WriteTarget& target, FolderWalk walk) {
   return openFolderBeneath(scope.get(), target.folderBelow, walk);
 }
 
-// What is at the target's name now: absent (a new file), a regular file, or a link that will be
-// replaced. Anything else is refused with the open failure's text.
+// What is at the target's name now: absent (a new file) or a regular file. Anything else is refused
+// with the open failure's text; a link there (put in place after the path test, or after the pick)
+// as the kernel refuses to follow one: "Too many levels of symbolic links".
 struct Existing {
   bool regular = false;
   mode_t mode = 0;
@@ -139,7 +142,7 @@ std::variant<Existing, std::string> inspectTarget(int folder, const std::string&
     return openFailureMessage(shownPath, errno);
   }
   if (S_ISDIR(info.st_mode)) return openFailureMessage(shownPath, EISDIR);
-  if (S_ISLNK(info.st_mode)) return Existing{};
+  if (S_ISLNK(info.st_mode)) return openFailureMessage(shownPath, ELOOP);
   if (!S_ISREG(info.st_mode)) return openFailureMessage(shownPath, kNotARegularFile);
   // Replacing a file needs only the folder's permission; keep the file's own as it was.
   if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return openFailureMessage(shownPath, errno);
@@ -166,6 +169,68 @@ std::string temporaryNameFor(std::string_view name) {
   return temp;
 }
 
+constexpr std::size_t kTemporaryNoiseDigits = 12;
+constexpr std::string_view kTemporarySuffix = ".part";
+
+// Whether `entry` is a name that temporaryNameFor gives for `name`.
+bool isTemporaryNameFor(std::string_view entry, std::string_view name) {
+  const std::string prefix = "." + std::string(name.substr(0, 200)) + ".";
+  if (entry.size() != prefix.size() + kTemporaryNoiseDigits + kTemporarySuffix.size()) return false;
+  if (!entry.starts_with(prefix) || !entry.ends_with(kTemporarySuffix)) return false;
+  for (char c : entry.substr(prefix.size(), kTemporaryNoiseDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A write holds the lock of its temporary file from making it until it is renamed, so a temporary
+// file of the target whose lock can be taken was left by a write that was killed midway. Those
+// are removed; one whose lock is held, or that cannot be locked on this file system, is left.
+void removeStaleTemporaries(int folder, std::string_view name) {
+  const int listing = retryingOpenat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = ::readdir(entries)) {
+    if (isTemporaryNameFor(entry->d_name, name)) candidates.emplace_back(entry->d_name);
+  }
+  ::closedir(entries);
+  for (const std::string& candidate : candidates) {
+    const Descriptor file(retryingOpenat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat opened {}, named {};
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
+    // Still the file that was locked, not one made under the same name since.
+    if (::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != opened.st_ino ||
+        named.st_dev != opened.st_dev) {
+      continue;
+    }
+    ::unlinkat(folder, candidate.c_str(), 0);
+  }
+}
+
+// Makes the temporary file of a write and takes its lock; a descriptor, or -errno.
+int makeLockedTemporary(int folder, std::string_view name, std::string& tempName) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tempName = temporaryNameFor(name);
+    Descriptor temp(retryingOpenat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (temp.get() < 0) {
+      if (errno == EEXIST) continue;
+      return -errno;
+    }
+    if (::flock(temp.get(), LOCK_EX | LOCK_NB) == 0) return temp.release();
+    // Another write's clean-up took it in the moment between making and locking: it goes, and so
+    // does this name. Where there are no locks at all, nothing is ever cleaned up either.
+    if (errno == EWOULDBLOCK || errno == EINTR) continue;
+    return temp.release();
+  }
+  return -EEXIST;
+}
+
 int flushError(int fd) {
   if (::fsync(fd) == 0) return 0;
   return errno == EINVAL ? 0 : errno;  // an object that cannot be flushed has nothing to flush
@@ -183,6 +248,10 @@ std::string openFailureMessage(std::string_view shownPath, std::string_view erro
 
 std::string writeFailureMessage(std::string_view shownPath, int error) {
   return failure("failed to write bytes to file at path: ", shownPath, std::strerror(error));
+}
+
+std::string writeFailureMessage(std::string_view shownPath, std::string_view errorText) {
+  return failure("failed to write bytes to file at path: ", shownPath, errorText);
 }
 
 int writeAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -224,26 +293,23 @@ std::optional<std::string> writeWholeFile(const WriteTarget& target, std::string
   if (auto* refusal = std::get_if<std::string>(&existing)) return std::move(*refusal);
   const Existing old = std::get<Existing>(existing);
 
+  removeStaleTemporaries(folder.get(), target.name);
   std::string tempName;
-  Descriptor temp;
-  for (int attempt = 0; attempt < 16 && temp.get() < 0; ++attempt) {
-    tempName = temporaryNameFor(target.name);
-    temp.reset(retryingOpenat(folder.get(), tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (temp.get() < 0 && errno != EEXIST) break;
-  }
-  if (temp.get() < 0) return openFailureMessage(shownPath, errno);
+  Descriptor temp(makeLockedTemporary(folder.get(), target.name, tempName));
+  if (temp.get() < 0) return openFailureMessage(shownPath, -temp.get());
 
   int error = 0;
   if (old.regular && ::fchmod(temp.get(), old.mode) != 0 && errno != EPERM && errno != EOPNOTSUPP) error = errno;
   if (!error) error = writeAll(temp.get(), bytes);
   if (!error) error = flushError(temp.get());
-  if (!error && ::close(temp.release()) != 0 && errno != EINTR) error = errno;
+  // Renamed while still locked, so that no clean-up takes it for a stale one; its bytes are on
+  // disk already, so closing it afterwards can lose nothing.
   if (!error && ::renameat(folder.get(), tempName.c_str(), folder.get(), target.name.c_str()) != 0) error = errno;
   if (error) {
-    temp.reset();
     ::unlinkat(folder.get(), tempName.c_str(), 0);
     return writeFailureMessage(shownPath, error);
   }
+  temp.reset();
   // The new name lasts only once the folder is on disk too.
   if (const int folderError = flushError(folder.get())) return writeFailureMessage(shownPath, folderError);
   return std::nullopt;

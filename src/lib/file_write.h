@@ -22,16 +22,19 @@ enum class FolderWalk { Beneath, ByComponent };
 // is flushed to disk and then renamed over the target; the folder is flushed after the rename. The
 // folder is opened from the scope folder without following links, and the temporary file is made
 // and renamed relative to it, so the write lands in the folder that was checked. A link at the
-// target's name is replaced, never followed; an existing target that is not a regular file is
-// refused. `shownPath` is the path as the page gave it; the answer is absent on success or one of
-// "failed to open file at path: <p> with error: <e>" and
-// "failed to write bytes to file at path: <p> with error: <e>".
+// target's name is refused, never followed nor replaced, as is an existing target that is not a
+// regular file. Temporary files of the same target left by a write that was killed midway are
+// removed first (only those no write holds). `shownPath` is the path as the page gave it; the
+// answer is absent on success or one of "failed to open file at path: <p> with error: <e>" and
+// "failed to write bytes to file at path: <p> with error: <e>", with <p> and <e> as
+// escapedForMessage shows them.
 std::optional<std::string> writeWholeFile(const WriteTarget& target, std::string_view shownPath,
                                           std::span<const std::uint8_t> bytes,
                                           FolderWalk walk = FolderWalk::Beneath);
 
 // Opens the target itself for writing in place (`flags` of open(2); O_NOFOLLOW is always added),
-// through its folder as above. Only a regular file is opened; no open waits on a pipe or a device.
+// through its folder as above. Only a regular file is opened (a link is refused as above); no open
+// waits on a pipe or a device.
 // The descriptor, or the failure text as above.
 std::variant<int, std::string> openTargetForWriting(const WriteTarget& target, std::string_view shownPath, int flags,
                                                     unsigned mode, FolderWalk walk = FolderWalk::Beneath);
@@ -46,5 +49,6 @@ int writeAll(int fd, std::span<const std::uint8_t> bytes);
 std::string openFailureMessage(std::string_view shownPath, int error);
 std::string openFailureMessage(std::string_view shownPath, std::string_view errorText);
 std::string writeFailureMessage(std::string_view shownPath, int error);
+std::string writeFailureMessage(std::string_view shownPath, std::string_view errorText);
 
 }  // namespace brivel::shell

@@ -40,6 +40,8 @@ class OpenFile final : public Resource {
     return std::nullopt;
   }
 
+  std::string writeRefusal(std::string_view why) const { return writeFailureMessage(shownPath_, why); }
+
   std::optional<std::string> close() override {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return std::nullopt;
@@ -103,8 +105,8 @@ class FsPlugin final : public Plugin {
     }
     const FsScope& scope = scopeOf(call);
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*call.call.body));
-    TaskPlace place{scope.placeOf(*path), "write to " + escapedForMessage(*path)};
-    runtime_->tasks().run([&scope, bytes, path = std::move(*path), respond = call.respond]() -> Continuation {
+    TaskPlace place{scope.placeOf(*path), "write to " + escapedForMessage(*path), bytes->size()};
+    auto refused = runtime_->tasks().run([&scope, bytes, path = *path, respond = call.respond]() -> Continuation {
       auto checked = scope.checkWrite(path);
       std::optional<std::string> error;
       if (auto* target = std::get_if<WriteTarget>(&checked)) {
@@ -116,6 +118,7 @@ class FsPlugin final : public Plugin {
       bytes->shrink_to_fit();
       return [respond, error] { respond(error ? CommandReply::failure(*error) : CommandReply::success()); };
     }, std::move(place));
+    if (refused) call.respond(CommandReply::failure(openFailureMessage(*path, *refused)));
   }
 
   // The write options of whole-file writing; only the defaults (create, replace the whole file) are honoured.
@@ -130,7 +133,7 @@ class FsPlugin final : public Plugin {
       if (value.is_null()) continue;
       const bool isDefault = (name == "create" && value == true) || (name == "append" && value == false) ||
                              (name == "createNew" && value == false);
-      if (!isDefault) return "unsupported write option `" + name + "`";
+      if (!isDefault) return "unsupported write option `" + escapedForMessage(name) + "`";
     }
     return std::nullopt;
   }
@@ -158,8 +161,8 @@ class FsPlugin final : public Plugin {
     const FsScope& scope = scopeOf(call);
     const std::string path = payload["path"].get<std::string>();
     TaskPlace place{scope.placeOf(path), "open for writing " + escapedForMessage(path)};
-    runtime_->tasks().run([this, &scope, flags, mode, path, placeKey = place.key,
-                           respond = call.respond]() -> Continuation {
+    auto refused = runtime_->tasks().run([this, &scope, flags, mode, path, placeKey = place.key,
+                                          respond = call.respond]() -> Continuation {
       auto checked = scope.checkWrite(path);
       if (auto* error = std::get_if<std::string>(&checked)) {
         return [respond, error = *error] { respond(CommandReply::failure(error)); };
@@ -172,6 +175,7 @@ class FsPlugin final : public Plugin {
       const std::uint32_t rid = runtime_->resources().add(std::make_shared<OpenFile>(fd, path, placeKey));
       return [respond, rid] { respond(CommandReply::success(rid)); };
     }, std::move(place));
+    if (refused) call.respond(CommandReply::failure(openFailureMessage(path, *refused)));
   }
 
   void write(CommandInvocation call) {
@@ -181,29 +185,27 @@ class FsPlugin final : public Plugin {
       call.respond(CommandReply::failure(key + " takes the bytes as the request body and the header `rid`"));
       return;
     }
-    std::uint32_t rid = 0;
-    try {
-      std::size_t used = 0;
-      const unsigned long value = std::stoul(*ridText, &used);
-      if (used != ridText->size() || value > UINT32_MAX) throw std::out_of_range("rid");
-      rid = static_cast<std::uint32_t>(value);
-    } catch (const std::exception&) {
+    const auto rid = resourceIdFromText(*ridText);
+    if (!rid) {
       call.respond(CommandReply::failure(key + ": the header `rid` is not a resource id"));
       return;
     }
-    auto file = std::dynamic_pointer_cast<OpenFile>(runtime_->resources().get(rid));
+    auto file = std::dynamic_pointer_cast<OpenFile>(runtime_->resources().get(*rid));
     if (!file) {
-      call.respond(CommandReply::failure("unknown resource id " + std::to_string(rid)));
+      call.respond(CommandReply::failure("unknown resource id " + std::to_string(*rid)));
       return;
     }
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(*call.call.body));
-    runtime_->tasks().run([file, bytes, respond = call.respond]() -> Continuation {
+    TaskPlace place = file->taskPlace("write to the open file");
+    place.bytes = bytes->size();
+    auto refused = runtime_->tasks().run([file, bytes, respond = call.respond]() -> Continuation {
       auto error = file->write(*bytes);
       const std::size_t count = bytes->size();
       return [respond, error, count] {
         respond(error ? CommandReply::failure(*error) : CommandReply::success(count));
       };
-    }, file->taskPlace("write to the open file"));
+    }, std::move(place));
+    if (refused) call.respond(CommandReply::failure(file->writeRefusal(*refused)));
   }
 
   Runtime* runtime_ = nullptr;

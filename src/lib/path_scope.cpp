@@ -236,14 +236,28 @@ std::string displayPathOf(std::string_view path) {
   return shown;
 }
 
-void AllowedFiles::add(std::string_view shownPath, WriteTarget target) {
-  auto normalized = normalizeAbsolutePath(shownPath);
-  if (!normalized || *normalized == "/") return;
-  std::lock_guard lock(mutex_);
-  files_.insert_or_assign(*normalized, std::move(target));
+bool shownTextNamesAnotherEntry(std::string_view shown, std::string_view picked) {
+  const auto shownParts = componentsOf(shown), pickedParts = componentsOf(picked);
+  std::string spelt;
+  for (std::size_t i = 0; i < shownParts.size(); ++i) {
+    spelt.push_back('/');
+    spelt.append(shownParts[i]);
+    if (i < pickedParts.size() && shownParts[i] == pickedParts[i]) continue;
+    struct stat info {};
+    return ::lstat(spelt.c_str(), &info) == 0;
+  }
+  return false;
 }
 
-std::optional<WriteTarget> AllowedFiles::find(std::string_view normalizedPath) const {
+void AllowedFiles::add(std::string_view pickedPath, WriteTarget target) {
+  auto normalized = normalizeAbsolutePath(pickedPath);
+  if (!normalized || *normalized == "/") return;
+  std::string shown = displayPathOf(*normalized);
+  std::lock_guard lock(mutex_);
+  files_.insert_or_assign(std::move(shown), PickedFile{std::move(*normalized), std::move(target)});
+}
+
+std::optional<PickedFile> AllowedFiles::find(std::string_view normalizedPath) const {
   std::lock_guard lock(mutex_);
   const auto it = files_.find(normalizedPath);
   if (it == files_.end()) return std::nullopt;
@@ -275,10 +289,12 @@ std::variant<WriteTarget, std::string> FsScope::checkWrite(std::string_view path
   bool trailingSlash = false;
   const auto normalized = normalizeAbsolutePath(path, &trailingSlash);
   if (!normalized || *normalized == "/") return forbiddenPathMessage(path);
-  if (auto pickedTarget = picked_ ? picked_->find(*normalized) : std::nullopt) {
-    // Where the picked path led when the user chose it.
-    pickedTarget->namesFolder = trailingSlash;
-    return std::move(*pickedTarget);
+  if (auto pickedFile = picked_ ? picked_->find(*normalized) : std::nullopt) {
+    if (pickedFile->pickedPath == *normalized || !shownTextNamesAnotherEntry(*normalized, pickedFile->pickedPath)) {
+      // Where the picked path led when the user chose it.
+      pickedFile->target.namesFolder = trailingSlash;
+      return std::move(pickedFile->target);
+    }
   }
   if (!scopeAllows(*normalized)) return forbiddenPathMessage(path);
   const auto real = realLocationOf(*normalized);
@@ -297,8 +313,8 @@ std::string folderPlaceOf(std::string_view path) {
 
 std::string FsScope::placeOf(std::string_view path) const {
   const auto normalized = path.size() < PATH_MAX ? normalizeAbsolutePath(path) : std::nullopt;
-  if (auto pickedTarget = normalized && picked_ ? picked_->find(*normalized) : std::nullopt) {
-    if (!pickedTarget->refusal) return parentOf(pickedTarget->openPath);
+  if (auto pickedFile = normalized && picked_ ? picked_->find(*normalized) : std::nullopt) {
+    if (!pickedFile->target.refusal) return parentOf(pickedFile->target.openPath);
   }
   return folderPlaceOf(path);
 }

@@ -44,8 +44,7 @@ std::optional<std::string> realLocationOf(const std::string& normalizedPath, int
 // Where writes to a file picked in the save dialog go, resolved once when the dialog answers: the
 // real location of the picked path (links followed, the file's own too, as a write without the
 // dialog follows them), to be reached by the no-link rules from then on: its folder is walked from
-// "/" without following links, and a link at its name is replaced (or refused by "plugin:fs|open"),
-// never followed. A path that cannot be resolved gives a target that refuses with the error.
+// "/" without following links, and a link put at its name later is refused, never followed. A path that cannot be resolved gives a target that refuses with the error.
 WriteTarget pickedFileTarget(std::string_view pickedPath);
 
 // The place of work on `path` for the task pool (see TaskPlace), told by the text alone: the folder
@@ -56,21 +55,33 @@ std::string folderPlaceOf(std::string_view path);
 // replaced by U+FFFD. Valid UTF-8, so that it comes back from the page byte for byte.
 std::string displayPathOf(std::string_view path);
 
+// Whether `shown`, the text the page was given for the picked path `picked` (the two differ only
+// where the picked bytes are not UTF-8), names an entry of its own on the disk: whether the path
+// as the text spells it exists up to the first name where the two differ. Both normalised.
+bool shownTextNamesAnotherEntry(std::string_view shown, std::string_view picked);
+
+// A file picked in the save dialog: the picked path's own bytes (normalised) and where writes to
+// it go, resolved when the dialog answered.
+struct PickedFile {
+  std::string pickedPath;
+  WriteTarget target;
+};
+
 // The runtime list of files picked in the save dialog. It lives in memory only and is guarded by a
 // lock: the dialog adds its entry before it answers, so a write sent after the answer sees it.
-// Each entry is found by the text the page was given for the file and holds the target resolved
-// when the dialog answered, which keeps the picked path's own bytes where they are not UTF-8. Of two
-// picks shown by the same text, the later one holds.
+// Each entry is found by the text the page was given for the file (displayPathOf the picked
+// path), and keeps the picked path's own bytes where they are not UTF-8. Of two picks shown by the
+// same text, the later one holds.
 class AllowedFiles {
  public:
   // Adds exactly one file (not its folder).
-  void add(std::string_view shownPath, WriteTarget target);
-  std::optional<WriteTarget> find(std::string_view normalizedPath) const;
-  bool contains(std::string_view normalizedPath) const { return find(normalizedPath).has_value(); }
+  void add(std::string_view pickedPath, WriteTarget target);
+  std::optional<PickedFile> find(std::string_view normalizedShownPath) const;
+  bool contains(std::string_view normalizedShownPath) const { return find(normalizedShownPath).has_value(); }
 
  private:
   mutable std::mutex mutex_;
-  std::map<std::string, WriteTarget, std::less<>> files_;
+  std::map<std::string, PickedFile, std::less<>> files_;
 };
 
 class FsScope {
@@ -79,6 +90,9 @@ class FsScope {
 
   // The target of a write to `path`, or the error text "forbidden path: <path>". A path longer
   // than PATH_MAX or with a component longer than NAME_MAX is refused before any look at the disk.
+  // The text of a picked file leads to the picked bytes only while it names nothing else: where
+  // the text, spelt as it is, names an entry of its own, that entry is meant, under the scope's
+  // rules like any other path.
   std::variant<WriteTarget, std::string> checkWrite(std::string_view path) const;
 
   // folderPlaceOf, but for a picked file the folder that its path led to when it was picked.

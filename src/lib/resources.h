@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "tasks.h"
 
 namespace brivel::shell {
@@ -26,8 +28,15 @@ class Resource {
   }
 };
 
+// A resource id as the page gives it, a whole number that fits the table's ids: as a JSON number,
+// or as decimal digits only. Absent for anything else, a number past the range included, so that
+// no id is ever taken for another one by losing its high bits.
+std::optional<std::uint32_t> resourceIdOf(const nlohmann::json& value);
+std::optional<std::uint32_t> resourceIdFromText(std::string_view digits);
+
 class ResourceTable {
  public:
+  // A fresh id: never 0, and never one that is still in use, even once the count wraps.
   std::uint32_t add(std::shared_ptr<Resource> resource);
   std::shared_ptr<Resource> get(std::uint32_t id) const;
   std::shared_ptr<Resource> take(std::uint32_t id);

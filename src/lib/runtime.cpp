@@ -59,22 +59,30 @@ void Runtime::addCoreCommands() {
     call.respond(CommandReply::success(std::string(kShellVersion)));
   });
   bridge_.add("plugin:resources|close", [this](CommandInvocation call) {
-    const nlohmann::json& rid = call.call.payload.is_object() ? call.call.payload["rid"] : call.call.payload;
-    if (!rid.is_number_unsigned()) {
-      call.respond(CommandReply::failure("invalid payload for plugin:resources|close: `rid` must be a number"));
+    const nlohmann::json& payload = call.call.payload;
+    const auto given = payload.is_object() ? payload.find("rid") : payload.end();
+    const auto rid = resourceIdOf(given != payload.end() ? *given : payload);
+    if (!rid) {
+      call.respond(CommandReply::failure("invalid payload for plugin:resources|close: `rid` is not a resource id"));
       return;
     }
-    auto resource = resources_.take(rid.get<std::uint32_t>());
+    auto resource = resources_.get(*rid);
     if (!resource) {
-      call.respond(CommandReply::failure("unknown resource id " + std::to_string(rid.get<std::uint64_t>())));
+      call.respond(CommandReply::failure("unknown resource id " + std::to_string(*rid)));
       return;
     }
-    tasks_->run([resource, respond = call.respond]() -> Continuation {
+    auto refused = tasks_->run([resource, respond = call.respond]() -> Continuation {
       auto error = resource->close();
       return [respond, error] {
         respond(error ? CommandReply::failure(*error) : CommandReply::success());
       };
     }, resource->taskPlace("close"));
+    // A close that the pool cannot take now leaves the resource open, to be closed again later.
+    if (refused) {
+      call.respond(CommandReply::failure("resource id " + std::to_string(*rid) + " was not closed: " + *refused));
+      return;
+    }
+    resources_.take(*rid);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace brivel::shell {
@@ -13,7 +14,16 @@ namespace {
 struct Task {
   Work work;
   std::string what;
+  std::size_t bytes = 0;
 };
+
+struct PlaceQueue {
+  std::deque<Task> tasks;  // in order, the running one not among them
+  std::size_t bytes = 0;   // held by the tasks that wait
+};
+
+// Idle threads kept for the next tasks; more end.
+constexpr unsigned kKeptIdleThreads = 4;
 
 }  // namespace
 
@@ -25,8 +35,8 @@ struct ThreadPool::State {
   std::mutex mutex;
   std::condition_variable wake;      // a place is ready, or the pool stops
   std::condition_variable finished;  // a task ended
-  std::map<std::string, std::deque<Task>> waiting;  // by place, in order
-  std::deque<std::string> ready;     // places with waiting tasks and none running
+  std::map<std::string, PlaceQueue> waiting;   // by place
+  std::deque<std::string> ready;               // places with waiting tasks and none running
   std::map<std::string, std::string> running;  // place → what its running task does
   unsigned threads = 0;
   unsigned idle = 0;
@@ -35,18 +45,47 @@ struct ThreadPool::State {
 
   bool settled() const { return running.empty() && ready.empty(); }
 
+  // Why a task for `key` holding `bytes` cannot be taken now, or nothing.
+  TaskRefusal refusal(const std::string& key, std::size_t bytes) const {
+    const bool runs = running.contains(key);
+    const auto queue = waiting.find(key);
+    if (runs || queue != waiting.end()) {
+      // What waits behind the task that runs, or that runs next once a thread takes the place.
+      std::size_t count = 0, held = 0;
+      if (queue != waiting.end()) {
+        count = queue->second.tasks.size();
+        held = queue->second.bytes;
+        if (!runs) {
+          --count;
+          held -= queue->second.tasks.front().bytes;
+        }
+      }
+      // The first to wait is taken whatever it holds.
+      if (count >= kMaxWaitingTasks || (count > 0 && bytes > 0 && held + bytes > kMaxWaitingBytes)) {
+        return "too many earlier writes to this folder have not finished";
+      }
+      return std::nullopt;
+    }
+    // A new place needs a thread that no other ready place has claimed yet.
+    if (idle <= ready.size() && threads >= maxThreads) return "too many folders are being written at once";
+    return std::nullopt;
+  }
+
   void loop() {
     std::unique_lock lock(mutex);
     for (;;) {
+      if (ready.empty() && idle >= kKeptIdleThreads) break;
       ++idle;
       wake.wait(lock, [this] { return stopped || !ready.empty(); });
       --idle;
-      if (stopped) return;
+      if (stopped) break;
       const std::string place = std::move(ready.front());
       ready.pop_front();
       auto queue = waiting.find(place);
-      Task task = std::move(queue->second.front());
-      queue->second.pop_front();
+      Task task = std::move(queue->second.tasks.front());
+      queue->second.tasks.pop_front();
+      queue->second.bytes -= task.bytes;
+      if (queue->second.tasks.empty()) waiting.erase(queue);
       running.emplace(place, std::move(task.what));
       lock.unlock();
       if (Continuation next = task.work()) poster(std::move(next));
@@ -54,11 +93,11 @@ struct ThreadPool::State {
       lock.lock();
       running.erase(place);
       ++endedTasks;
-      queue = waiting.find(place);
-      if (queue->second.empty()) waiting.erase(queue);
-      else ready.push_back(place);  // behind the places that waited meanwhile
+      if (waiting.contains(place)) ready.push_back(place);  // behind the places that waited meanwhile
+      wake.notify_one();
       finished.notify_all();
     }
+    --threads;
   }
 };
 
@@ -69,25 +108,41 @@ ThreadPool::ThreadPool(MainThreadPoster poster, unsigned maxThreads) : state_(st
 
 ThreadPool::~ThreadPool() { drain(); }
 
-void ThreadPool::run(Work work, TaskPlace place) {
+TaskRefusal ThreadPool::run(Work work, TaskPlace place) {
   {
-    std::lock_guard lock(state_->mutex);
+    std::unique_lock lock(state_->mutex);
     State& state = *state_;
     if (!state.stopped) {
-      auto& queue = state.waiting[place.key];
-      queue.push_back(Task{std::move(work), std::move(place.what)});
-      if (queue.size() == 1 && !state.running.contains(place.key)) {
+      if (auto refused = state.refusal(place.key, place.bytes)) {
+        lock.unlock();
+        work = nullptr;
+        return refused;
+      }
+      const bool newPlace = !state.running.contains(place.key) && !state.waiting.contains(place.key);
+      PlaceQueue& queue = state.waiting[place.key];
+      queue.tasks.push_back(Task{std::move(work), std::move(place.what), place.bytes});
+      queue.bytes += place.bytes;
+      if (newPlace) {
         state.ready.push_back(place.key);
-        if (state.idle < state.ready.size() && state.threads < state.maxThreads) {
-          ++state.threads;
-          std::thread([shared = state_] { shared->loop(); }).detach();
+        if (state.idle < state.ready.size()) {
+          try {
+            std::thread([shared = state_] { shared->loop(); }).detach();
+            ++state.threads;
+          } catch (const std::system_error& error) {
+            state.ready.pop_back();
+            Task dropped = std::move(queue.tasks.back());
+            state.waiting.erase(place.key);
+            lock.unlock();
+            return std::string("no thread could be started for it: ") + error.what();
+          }
         }
         state.wake.notify_one();
       }
-      return;
+      return std::nullopt;
     }
   }
   work();  // after drain the answer can no longer reach anyone; the work itself still completes
+  return std::nullopt;
 }
 
 std::vector<std::string> ThreadPool::drain(std::chrono::milliseconds limit) {
@@ -107,7 +162,7 @@ std::vector<std::string> ThreadPool::drain(std::chrono::milliseconds limit) {
   if (!state.stopped) {
     for (const auto& [place, what] : state.running) unfinished.push_back(what);
     for (const auto& [place, queue] : state.waiting) {
-      for (const Task& task : queue) unfinished.push_back(task.what);
+      for (const Task& task : queue.tasks) unfinished.push_back(task.what);
     }
   }
   state.stopped = true;

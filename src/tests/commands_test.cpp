@@ -90,14 +90,13 @@ TEST_F(Commands, ThePickedFileIsWritableWhereverItLiesButNotItsNeighbours) {
 }
 
 // A folder name in Latin-1, as older disks have them: the page gets the path as text with U+FFFD
-// for the byte, and that text leads to the folder as picked, not to a look-alike of it.
+// for the byte, and that text leads to the folder as picked while it names nothing else.
 TEST_F(Commands, APickedPathThatIsNotUtf8IsWrittenWhereItWasPicked) {
   const std::string latin = home + "/caf\xE9", lookAlike = home + "/caf\uFFFD";
   fs::create_directories(latin);
-  fs::create_directories(lookAlike);
   picker->answer = latin + "/ball.stl";
   const auto answer = save();
-  ASSERT_TRUE(answer.value.is_string());
+  ASSERT_TRUE(answer.value.is_string()) << answer.error;
   EXPECT_EQ(answer.value.get<std::string>(), lookAlike + "/ball.stl");
   EXPECT_TRUE(writeFile(answer.value, "whole file").ok);
   EXPECT_EQ(readText(latin + "/ball.stl"), "whole file");
@@ -106,10 +105,32 @@ TEST_F(Commands, APickedPathThatIsNotUtf8IsWrittenWhereItWasPicked) {
   EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("in pieces"), {{"rid", std::to_string(opened.value.get<int>())}}).value, 9);
   EXPECT_TRUE(call("plugin:resources|close", json{{"rid", opened.value}}).ok);
   EXPECT_EQ(readText(latin + "/ball.stl"), "in pieces");
-  EXPECT_TRUE(fs::is_empty(lookAlike));
-  // Beside it, only what the home folder's patterns allow by their own text.
-  EXPECT_TRUE(writeFile(lookAlike + "/other.stl", "x").ok);
+  EXPECT_FALSE(fs::exists(lookAlike));
+  // Beside it, nothing: the text of another file leads nowhere near the picked folder.
+  EXPECT_FALSE(writeFile(lookAlike + "/other.stl", "x").ok);
   EXPECT_FALSE(fs::exists(latin + "/other.stl"));
+}
+
+// A real folder whose name is the picked one's text is never shadowed by the pick: picked beside
+// it, the pick is refused (the page's write would go to the real folder); made after the pick, the
+// text names it, and the write goes there as to any folder of the home folder.
+TEST_F(Commands, APickedPathThatIsNotUtf8NeverShadowsARealFolderOfTheSameText) {
+  const std::string latin = home + "/caf\xE9", lookAlike = home + "/caf\uFFFD";
+  fs::create_directories(latin);
+  fs::create_directories(lookAlike);
+  picker->answer = latin + "/ball.stl";
+  const auto refused = save();
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.error, "failed to open file at path: " + home + "/caf\\xe9/ball.stl with error: its name is not UTF-8 "
+                           "and reads as " + lookAlike + "/ball.stl, which names another entry");
+  EXPECT_FALSE(runtime->pickedFiles().contains(lookAlike + "/ball.stl"));
+
+  fs::remove(lookAlike);
+  ASSERT_EQ(save().value, lookAlike + "/ball.stl");
+  fs::create_directories(lookAlike);
+  EXPECT_TRUE(writeFile(lookAlike + "/ball.stl", "real folder").ok);
+  EXPECT_EQ(readText(lookAlike + "/ball.stl"), "real folder");
+  EXPECT_FALSE(fs::exists(latin + "/ball.stl"));
 }
 
 TEST_F(Commands, CancellingAllowsNothing) {
@@ -318,45 +339,101 @@ TEST(TaskPool, DrainLetsARunningWriteFinish) {
   fs::remove_all(folder);
 }
 
-// Tasks of one place run in order, one at a time; other places go on beside a place whose task is
-// held, each on a thread of its own, up to the pool's limit.
-TEST(TaskPool, APlaceThatIsHeldHoldsOnlyItsOwnTasks) {
+// Tasks of one place run in order, one at a time; other places go on beside places whose tasks are
+// held, each on a thread of its own, however many places are held.
+TEST(TaskPool, PlacesThatAreHeldHoldOnlyTheirOwnTasks) {
   auto mailbox = Mailbox::make();
   std::vector<std::string> done;  // touched on this thread only, by the events
   const auto report = [mailbox, &done](std::string what) {
     mailbox->post([&done, what] { done.push_back(what); });
   };
-  Gate nas, other;
-  ThreadPool pool(mailbox->poster(), 3);
-  pool.run([&]() -> Continuation { nas.wait(); report("nas a"); return nullptr; }, {"/mnt/nas", "write to /mnt/nas/a"});
-  pool.run([&]() -> Continuation { report("nas b"); return nullptr; }, {"/mnt/nas", "write to /mnt/nas/b"});
-  pool.run([&]() -> Continuation { other.wait(); report("usb"); return nullptr; }, {"/mnt/usb", "write to /mnt/usb/c"});
-  for (int i = 0; i < 50; ++i) {
-    pool.run([&, i]() -> Continuation { report("home " + std::to_string(i)); return nullptr; }, {"/home/u", "home"});
+  constexpr int kHeld = 40;
+  std::vector<std::unique_ptr<Gate>> gates;
+  ThreadPool pool(mailbox->poster());
+  for (int i = 0; i < kHeld; ++i) {
+    gates.push_back(std::make_unique<Gate>());
+    const std::string place = "/mnt/nas" + std::to_string(i);
+    EXPECT_FALSE(pool.run([&, gate = gates.back().get(), i]() -> Continuation {
+      gate->wait();
+      report("nas " + std::to_string(i));
+      return nullptr;
+    }, {place, "write to " + place + "/a"}));
+    EXPECT_FALSE(pool.run([&]() -> Continuation { report("behind"); return nullptr; }, {place, "write to " + place + "/b"}));
   }
-  // Two places are held and the third still gets the last of three threads.
-  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 50; }));
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(done[i], "home " + std::to_string(i));
-  // A fourth place has to wait for a thread.
-  pool.run([&]() -> Continuation { report("fourth"); return nullptr; }, {"/mnt/fourth", "write to /mnt/fourth/d"});
-  pool.run([&]() -> Continuation { report("home again"); return []{}; }, {"/home/u", "home"});
-  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 52; }));
-  EXPECT_EQ(done[50], "fourth");
-  EXPECT_EQ(done[51], "home again");
-  other.open();
-  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 53; }));
-  EXPECT_EQ(done.back(), "usb");
-  // The end waits a little, names the held task and the one behind it, and starts nothing more.
-  EXPECT_EQ(pool.drain(std::chrono::milliseconds(100)),
-            (std::vector<std::string>{"write to /mnt/nas/a", "write to /mnt/nas/b"}));
-  nas.open();
-  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 54; }));
-  EXPECT_EQ(done.back(), "nas a");
-  EXPECT_TRUE(pool.drain().empty());
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_FALSE(pool.run([&, i]() -> Continuation { report("home " + std::to_string(i)); return nullptr; },
+                          {"/home/u", "home"}));
+  }
+  for (int i = 0; i < 20; ++i) {
+    const std::string place = "/home/u/folder" + std::to_string(i);
+    EXPECT_FALSE(pool.run([&, i]() -> Continuation { report("folder " + std::to_string(i)); return []{}; },
+                          {place, "write to " + place + "/c"}));
+  }
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 70; }));
+  std::vector<std::string> home;
+  for (const std::string& what : done) {
+    if (what.starts_with("home ")) home.push_back(what);
+  }
+  ASSERT_EQ(home.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(home[i], "home " + std::to_string(i));
+  gates[7]->open();
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 72; }));
+  EXPECT_EQ(done[70], "nas 7");
+  EXPECT_EQ(done[71], "behind");
+  // The end waits a little, names the held tasks and those behind them, and starts nothing more.
+  const auto unfinished = pool.drain(std::chrono::milliseconds(100));
+  EXPECT_EQ(unfinished.size(), 2u * (kHeld - 1));
+  EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), "write to /mnt/nas7/a"), 0);
+  EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), "write to /mnt/nas0/b"), 1);
+  EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), "home"), 0);
+  for (auto& gate : gates) gate->open();
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 72 + kHeld - 1; }));
+  EXPECT_EQ(std::count(done.begin(), done.end(), "behind"), 1);
   pool.run([&]() -> Continuation { report("inline"); return nullptr; });  // after the end: at once, here
-  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 55; }));
+  ASSERT_TRUE(mailbox->runUntil([&] { return done.size() == 72 + kHeld; }));
   EXPECT_EQ(done.back(), "inline");
-  EXPECT_EQ(std::count(done.begin(), done.end(), "nas b"), 0);
+}
+
+// Behind a held task wait a bounded number of tasks holding a bounded number of bytes; past that a
+// task is refused at once and what it holds is let go. A place with nothing waiting takes a task of
+// any size, and a pool with every thread held refuses a new place instead of making it wait.
+TEST(TaskPool, WhatWaitsBehindAHeldPlaceIsBounded) {
+  auto mailbox = Mailbox::make();
+  Gate nas;
+  ThreadPool pool(mailbox->poster(), 2);
+  const auto drainFirst = [&] { nas.open(); pool.drain(); };
+  EXPECT_FALSE(pool.run([&]() -> Continuation { nas.wait(); return nullptr; }, {"/mnt/nas", "held"}));
+  constexpr std::size_t kPayload = 10 << 20;
+  std::vector<std::weak_ptr<std::vector<std::uint8_t>>> payloads;
+  std::size_t taken = 0, refused = 0;
+  for (int i = 0; i < 100; ++i) {
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(kPayload, 1);
+    payloads.push_back(bytes);
+    const auto refusal = pool.run([bytes]() -> Continuation { return nullptr; }, {"/mnt/nas", "write", kPayload});
+    bytes.reset();
+    if (!refusal) {
+      ++taken;
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(*refusal, "too many earlier writes to this folder have not finished");
+    EXPECT_TRUE(payloads.back().expired()) << "a refused task still holds its bytes";
+  }
+  EXPECT_EQ(taken, ThreadPool::kMaxWaitingBytes / kPayload);
+  EXPECT_EQ(refused, 100 - taken);
+  // One task larger than the bound is taken where nothing waits, and tasks without bytes are bounded
+  // by their count.
+  Gate other;
+  EXPECT_FALSE(pool.run([&]() -> Continuation { other.wait(); return nullptr; }, {"/mnt/usb", "held"}));
+  EXPECT_FALSE(pool.run([]() -> Continuation { return nullptr; }, {"/mnt/usb", "big", ThreadPool::kMaxWaitingBytes * 2}));
+  std::size_t small = 0;
+  while (!pool.run([]() -> Continuation { return nullptr; }, {"/mnt/usb", "small"})) ++small;
+  EXPECT_EQ(small, ThreadPool::kMaxWaitingTasks - 1);
+  // Both threads are held: a third place is refused at once.
+  const auto third = pool.run([]() -> Continuation { return nullptr; }, {"/home/u", "home"});
+  EXPECT_EQ(third, "too many folders are being written at once");
+  other.open();
+  drainFirst();
 }
 
 TEST(Origin, IsSchemeAndHost) {
@@ -367,4 +444,103 @@ TEST(Origin, IsSchemeAndHost) {
   EXPECT_EQ(originOf("file:///etc/passwd"), "null");
   EXPECT_EQ(originOf("about:blank"), "null");
   EXPECT_EQ(originOf("data:text/html,hi"), "null");
+}
+
+// ---- every text made of what the page gave passes the one escape
+
+namespace {
+
+// A name with a line feed, an escape character, a byte that is not UTF-8 and a backslash, and how
+// every text shows it.
+const std::string kNastyName = "a\nb\x1b[31m\xE8\\c";
+const std::string kNastyShown = "a\\x0ab\\x1b[31m\\xe8\\\\c";
+
+class EscapedText;
+
+struct EscapeCase {
+  const char* name;
+  // Prepares the files and makes the call; answers the reply.
+  std::function<CommandReply(EscapedText&, const std::string& home, const std::string& outside)> send;
+  // "$H" home, "$O" outside, "$N" the name as shown.
+  std::string expected;
+};
+
+class EscapedText : public Commands, public testing::WithParamInterface<EscapeCase> {
+ public:
+  using Commands::call;
+  using Commands::writeFile;
+};
+
+const EscapeCase kEscapeCases[] = {
+    {"ForbiddenPath", [](EscapedText& t, auto&, auto& outside) { return t.writeFile(outside + "/" + kNastyName, "x"); },
+     "forbidden path: $O/$N"},
+    {"MissingFolder",
+     [](EscapedText& t, auto& home, auto&) { return t.writeFile(home + "/" + kNastyName + "/x.stl", "x"); },
+     "failed to open file at path: $H/$N/x.stl with error: No such file or directory"},
+    {"AFolder",
+     [](EscapedText& t, auto& home, auto&) {
+       fs::create_directories(home + "/" + kNastyName);
+       return t.writeFile(home + "/" + kNastyName, "x");
+     },
+     "failed to open file at path: $H/$N with error: Is a directory"},
+    {"OpenAPipe",
+     [](EscapedText& t, auto& home, auto&) {
+       ::mkfifo((home + "/" + kNastyName).c_str(), 0644);
+       return t.call("plugin:fs|open",
+                                               json{{"path", home + "/" + kNastyName}, {"options", {{"write", true}}}});
+     },
+     "failed to open file at path: $H/$N with error: not a regular file"},
+    {"OpenOutside",
+     [](EscapedText& t, auto&, auto& outside) {
+       return t.call("plugin:fs|open",
+                                               json{{"path", outside + "/" + kNastyName}, {"options", {{"write", true}}}});
+     },
+     "forbidden path: $O/$N"},
+    {"WriteOption",
+     [](EscapedText& t, auto& home, auto&) {
+       return t.writeFile(home + "/x.stl", "x", json{{kNastyName, true}}.dump(-1, ' ', false, json::error_handler_t::replace));
+     },
+     "plugin:fs|write_file: unsupported write option `a\\x0ab\\x1b[31m\xEF\xBF\xBD\\\\c`"},
+    {"RefusedCommand", [](EscapedText& t, auto&, auto&) { return t.call("plugin:fs|" + kNastyName); },
+     "Command plugin:fs|$N not allowed by ACL"},
+};
+
+}  // namespace
+
+TEST_P(EscapedText, ShowsEveryByteThePageGaveAsTheOneEscapeDoes) {
+  const EscapeCase& c = GetParam();
+  const auto reply = c.send(*this, home, outside);
+  std::string expected = c.expected;
+  for (auto [key, value] : {std::pair<std::string, std::string>{"$H", home}, {"$O", outside}, {"$N", kNastyShown}}) {
+    for (std::size_t at; (at = expected.find(key)) != std::string::npos;) expected.replace(at, key.size(), value);
+  }
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.error, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscapedText, testing::ValuesIn(kEscapeCases),
+                         [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+
+// ---- resource ids are taken whole
+
+TEST_F(Commands, AResourceIdPastItsRangeIsRefusedAndClosesNothing) {
+  const auto opened =
+      call("plugin:fs|open", json{{"path", home + "/ids.stl"}, {"options", {{"write", true}, {"create", true}}}});
+  ASSERT_TRUE(opened.ok) << opened.error;
+  const std::uint64_t rid = opened.value.get<std::uint64_t>();
+  const std::string closeRefusal = "invalid payload for plugin:resources|close: `rid` is not a resource id";
+  for (const json& given : {json(rid + (std::uint64_t{1} << 32)), json(-1), json(1.5), json("1"), json(18446744073709551615ull),
+                            json(1e30)}) {
+    EXPECT_EQ(call("plugin:resources|close", json{{"rid", given}}).error, closeRefusal) << given;
+  }
+  for (const std::string given : {std::to_string(rid + (std::uint64_t{1} << 32)), " " + std::to_string(rid),
+                                  "+" + std::to_string(rid), "-" + std::to_string(rid), std::to_string(rid) + "x", std::string()}) {
+    EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("x"), {{"rid", given}}).error,
+              "plugin:fs|write: the header `rid` is not a resource id")
+        << given;
+  }
+  // The file is still open under its own id.
+  EXPECT_EQ(call("plugin:fs|write", nullptr, bytesOf("kept"), {{"rid", std::to_string(rid)}}).value, 4);
+  EXPECT_TRUE(call("plugin:resources|close", rid).ok);
+  EXPECT_EQ(readText(home + "/ids.stl"), "kept");
 }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/loop.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -302,7 +303,7 @@ const WriteCase kWriteCases[] = {
        EXPECT_EQ(readText(t.projects + "/real.stl"), bytes);
        EXPECT_TRUE(fs::is_symlink(t.projects + "/alias.stl"));
      }},
-    {"APickedFileSwappedForALinkIsReplacedNotFollowed",
+    {"APickedFileSwappedForALinkIsRefused",
      [](FileWrites& t) {
        const std::string path = t.outside + "/picked.3mf";
        writeText(path, "picked");
@@ -312,11 +313,10 @@ const WriteCase kWriteCases[] = {
        fs::create_symlink(t.outside + "/victim.3mf", path);
        return path;
      },
-     100, std::nullopt,
-     [](FileWrites& t, const std::string& path, const std::string& bytes) {
+     100, "failed to open file at path: $P with error: Too many levels of symbolic links",
+     [](FileWrites& t, const std::string& path, const std::string&) {
        EXPECT_EQ(readText(t.outside + "/victim.3mf"), "victim");
-       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-       EXPECT_EQ(readText(path), bytes);
+       EXPECT_TRUE(fs::is_symlink(path));
        EXPECT_EQ(entriesOf(t.outside), (std::vector<std::string>{"picked.3mf", "victim.3mf"}));
      }},
     {"APickedLinkIsWrittenAtItsTarget",
@@ -578,51 +578,110 @@ TEST(FolderBeneath, RefusesNamesThatLeaveTheFolder) {
   ::close(base);
 }
 
+// ---- temporary files left behind
+
+// A write killed midway leaves its temporary file; the next write to the same target removes it. It
+// leaves the temporary file of a write still under way (its lock is held), those of other targets,
+// and files whose names only look alike.
+TEST_F(Commands, TheNextWriteRemovesTheTemporaryFilesAKilledWriteLeft) {
+  const std::string folder = home + "/projects";
+  const std::string stale = ".ball.3mf.0123456789ab.part", held = ".ball.3mf.abcdef012345.part";
+  const std::vector<std::string> kept = {held,
+                                         ".stand.3mf.0123456789ab.part",
+                                         ".ball.3mf.part",
+                                         ".ball.3mf.0123456789AB.part",
+                                         ".ball.3mf.0123456789abc.part",
+                                         "ball.3mf.0123456789ab.part"};
+  writeText(folder + "/" + stale, std::string(1000, 's'));
+  for (const std::string& name : kept) writeText(folder + "/" + name, "kept");
+  const int holder = ::open((folder + "/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  ASSERT_TRUE(writeFile(folder + "/ball.3mf", "new").ok);
+  std::vector<std::string> expected = kept;
+  expected.push_back("ball.3mf");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entriesOf(folder), expected);
+  EXPECT_EQ(readText(folder + "/ball.3mf"), "new");
+
+  ::close(holder);  // that write was killed too
+  ASSERT_TRUE(writeFile(folder + "/ball.3mf", "newer").ok);
+  expected.erase(std::find(expected.begin(), expected.end(), held));
+  EXPECT_EQ(entriesOf(folder), expected);
+}
+
 // ---- a file system that stops answering
 
-// Two exports into a frozen file system hold two threads and stay unanswered; a write to another
-// folder is answered all the same; the end of the run waits for the held ones only as long as it
-// is told and names them, and the old file there stays as it was.
+// Exports into twenty folders of a frozen file system stay unanswered, more folders than the pool
+// ever had threads; every other write, an open for writing and the save dialog's pick in healthy
+// folders are answered all the same; writes piling up behind a frozen folder are refused at once
+// past the bound instead of holding their bytes; the end of the run waits for the held ones only
+// as long as it is told and names exactly them, and the old file there stays as it was.
 TEST_F(Commands, AFrozenFileSystemHoldsOnlyItsOwnWrites) {
   auto mailbox = Mailbox::make();
   auto pool = std::make_shared<ThreadPool>(mailbox->poster());
   Runtime pooled(brivel::buildApplicationContext(brivel::embeddedAssetTable()), pool, home);
   PluginList pooledPlugins;
   pooledPlugins.add(makeFsPlugin());
+  pooledPlugins.add(makeDialogPlugin(picker));
   pooled.setupPlugins(pooledPlugins);
   // However the test ends, the tasks end before the plugins they use: the disk is thawed first
   // (it is made last), then the pool is drained.
   const std::unique_ptr<ThreadPool, void (*)(ThreadPool*)> drainFirst(pool.get(), [](ThreadPool* p) { p->drain(); });
   FreezableDisk nas(home + "/nas");
   if (!nas.ready()) GTEST_SKIP() << "no file system to freeze here: " << nas.why();
-  fs::create_directories(nas.folder() + "/sub");
-  writeText(nas.folder() + "/ball.stl", "old ball");
+  constexpr int kFrozenFolders = 20;
+  for (int i = 0; i < kFrozenFolders; ++i) fs::create_directories(nas.folder() + "/f" + std::to_string(i));
+  writeText(nas.folder() + "/f0/ball.stl", "old ball");
   ::sync();
   ASSERT_TRUE(nas.freeze());
 
   std::map<std::string, CommandReply> replies;
-  const auto send = [&](const std::string& path, const std::string& bytes) {
-    pooled.bridge().invoke({"main", true},
-                           CommandCall{"plugin:fs|write_file", nullptr, bytesOf(bytes),
-                                       {{"path", encodeComponent(path)}, {"options", "{}"}}},
-                           [&replies, path](CommandReply reply) { replies.emplace(path, std::move(reply)); });
+  const auto invoke = [&](const std::string& name, CommandCall call) {
+    pooled.bridge().invoke({"main", true}, std::move(call),
+                           [&replies, name](CommandReply reply) { replies.emplace(name, std::move(reply)); });
   };
-  const std::string stuckA = nas.folder() + "/ball.stl", stuckB = nas.folder() + "/sub/stand.stl";
+  const auto send = [&](const std::string& path, const std::string& bytes) {
+    invoke(path, CommandCall{"plugin:fs|write_file", nullptr, bytesOf(bytes), {{"path", encodeComponent(path)}, {"options", "{}"}}});
+  };
+  std::vector<std::string> stuck;
+  for (int i = 0; i < kFrozenFolders; ++i) {
+    stuck.push_back(nas.folder() + "/f" + std::to_string(i) + "/ball.stl");
+    send(stuck.back(), "new ball");
+  }
+  // Behind the first frozen folder's write: the first of these waits, the rest are refused at once.
+  const std::string big(ThreadPool::kMaxWaitingBytes / 2 + 1, 'b');
+  for (int i = 0; i < 4; ++i) send(nas.folder() + "/f0/big" + std::to_string(i) + ".stl", big);
   const std::string healthy = home + "/projects/ball.stl";
-  send(stuckA, "new ball");
-  send(stuckB, "new stand");
   send(healthy, "healthy");
-  ASSERT_TRUE(mailbox->runUntil([&] { return replies.contains(healthy); }));
+  invoke("open", CommandCall{"plugin:fs|open",
+                             json{{"path", home + "/projects/open.stl"}, {"options", {{"write", true}, {"create", true}}}}, {}, {}});
+  picker->answer = home + "/projects/picked.3mf";
+  invoke("save", CommandCall{"plugin:dialog|save", nullptr, {}, {}});
+  ASSERT_TRUE(mailbox->runUntil([&] { return replies.contains(healthy) && replies.contains("open") && replies.contains("save"); }));
   EXPECT_TRUE(replies.at(healthy).ok) << replies.at(healthy).error;
   EXPECT_EQ(readText(healthy), "healthy");
-  EXPECT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(replies.at("open").ok) << replies.at("open").error;
+  EXPECT_EQ(replies.at("save").value, home + "/projects/picked.3mf");
+  for (int i = 1; i < 4; ++i) {
+    const std::string path = nas.folder() + "/f0/big" + std::to_string(i) + ".stl";
+    ASSERT_TRUE(replies.contains(path));
+    EXPECT_EQ(replies.at(path).error, "failed to open file at path: " + path +
+                                          " with error: too many earlier writes to this folder have not finished");
+  }
+  EXPECT_EQ(replies.size(), 3u + 3u);
 
   auto unfinished = pool->drain(std::chrono::milliseconds(200));
+  std::vector<std::string> expected;
+  for (const std::string& path : stuck) expected.push_back("write to " + path);
+  expected.push_back("write to " + nas.folder() + "/f0/big0.stl");
   std::sort(unfinished.begin(), unfinished.end());
-  EXPECT_EQ(unfinished, (std::vector<std::string>{"write to " + stuckA, "write to " + stuckB}));
-  EXPECT_EQ(readText(stuckA), "old ball");
-  EXPECT_EQ(replies.size(), 1u);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(unfinished, expected);
+  EXPECT_EQ(readText(stuck[0]), "old ball");
   nas.thaw();
-  // Once the disk answers again, the held writes end by themselves.
-  ASSERT_TRUE(mailbox->runUntil([&] { return replies.size() == 3; }));
+  // Once the disk answers again, the held writes end by themselves; those that never started
+  // stay unanswered.
+  ASSERT_TRUE(mailbox->runUntil([&] { return replies.size() == 6u + kFrozenFolders; }));
 }
