@@ -486,6 +486,17 @@ describe('a project saved while its build runs', () => {
     expect(saveState()).toBe('Saved');
   });
 
+  it('leaves a picture nobody asked for untaken, without a word, when the storage refuses it', () => {
+    start([project('p', 'Ball')]);
+    refuseProjectWrites();
+    click(button('Open Ball'));
+    advance(320);
+    latestWorker().succeed();
+    expect(toast()).toBe('Opened “Ball”.');
+    vi.restoreAllMocks();
+    expect(storedOne('p')).not.toHaveProperty('thumbnail');
+  });
+
   it('takes the picture of a design changed and changed back only from the build of the saved design', () => {
     const saved = saveDuringBuild();
     act(() => fakes.panel!.onUpdate('ballColor', '#1c71d8'));
