@@ -7,7 +7,9 @@ import type { ControlPanelProps } from './editor/ControlPanel';
 import type { StageProps } from './editor/Stage';
 import { applyTemplate, findTemplate, templateCatalog } from './model/templates';
 import type { ProjectRecord } from './projects/storage';
-import { App, failureMessage, snapshotOf } from './App';
+import { App } from './App';
+import { failureMessage } from './shell/notices';
+import { snapshotOf } from './shell/useEditedDesign';
 
 // The shell's flows under jsdom. The stage (WebGL) and the export's file writing are replaced here;
 // the generation client runs for real against a scripted worker.
@@ -482,6 +484,17 @@ describe('a project saved while its build runs', () => {
     latestWorker().succeed();
     expect(storedOne('p')).toEqual({ ...saved, thumbnail: built });
     expect(saveState()).toBe('Saved');
+  });
+
+  it('leaves a picture nobody asked for untaken, without a word, when the storage refuses it', () => {
+    start([project('p', 'Ball')]);
+    refuseProjectWrites();
+    click(button('Open Ball'));
+    advance(320);
+    latestWorker().succeed();
+    expect(toast()).toBe('Opened “Ball”.');
+    vi.restoreAllMocks();
+    expect(storedOne('p')).not.toHaveProperty('thumbnail');
   });
 
   it('takes the picture of a design changed and changed back only from the build of the saved design', () => {

@@ -14,9 +14,11 @@ import {
   maxMarkings,
   type Marking,
   type MarkingKind,
+  type MarkingOperation,
   type MarkingPlacement,
+  type OutlineFont,
 } from '../model/markings';
-import type { DesignParameters, MarkingOperation, OutlineFont } from '../model/parameters';
+import type { DesignParameters } from '../model/parameters';
 import { hasSeams } from '../model/stored-values';
 import { markingSizeLabel } from '../model/size-labels';
 import { selectedEntry } from './entry-selection';

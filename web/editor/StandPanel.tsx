@@ -8,11 +8,10 @@ import { SegmentedControl } from '../controls/SegmentedControl';
 import {
   maxStandTextLength,
   type DesignParameters,
-  type MarkingOperation,
-  type OutlineFont,
   type ParameterKey,
   type StandBaseShape,
 } from '../model/parameters';
+import type { MarkingOperation, OutlineFont } from '../model/markings';
 import { socketFloor, standLabelSize, standLabelWidthLimit, standSocketDepth } from '../model/built-values';
 import { sizeLabel } from '../model/size-labels';
 import { fontOptions, reliefOptions, standBaseShapeOptions } from './marking-options';

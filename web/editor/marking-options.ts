@@ -1,6 +1,6 @@
 // The choices of the marking and stand label controls, value then label, in display order.
 import type { SegmentedOption } from '../controls/SegmentedControl';
-import { outlineFonts } from '../model/parameters';
+import { outlineFonts } from '../model/markings';
 import { markingFonts } from '../outlines/fonts';
 
 /** The outline fonts of marking text and of the stand label, named as their font files are. */

@@ -4,14 +4,22 @@
  * and the rules by which stored entries are read back.
  */
 import { createId } from './ids';
-import {
-  defaultMarkingText,
-  type DesignParameters,
-  type MarkingOperation,
-  type MarkingType,
-  type OutlineFont,
-} from './parameters';
 import { clampOr, hasSeams, isNumber, ownValue, roundHalfUp, textOr } from './stored-values';
+
+/** `none` only ever appears in the design record's legacy `markingType` key. */
+export const markingTypes = ['none', 'text', 'logo'] as const;
+export type MarkingType = (typeof markingTypes)[number];
+
+/** How a marking, and the stand's label, meets the surface. */
+export const markingOperations = ['raised', 'engraved'] as const;
+export type MarkingOperation = (typeof markingOperations)[number];
+
+/** The outline fonts of text markings and of the stand's label. */
+export const outlineFonts = ['modern', 'rounded', 'technical'] as const;
+export type OutlineFont = (typeof outlineFonts)[number];
+
+/** Default text of every new marking, and of the record's stand label and legacy marking. */
+export const defaultMarkingText = 'BRIVEL';
 
 export const maxMarkings = 8;
 export const maxCustomBands = 8;
@@ -93,7 +101,7 @@ export function createMarking(type: MarkingKind): Marking {
  */
 export function createMarkingForDesign(
   type: MarkingKind,
-  parameters: Pick<DesignParameters, 'seamPattern'>,
+  parameters: { readonly seamPattern: string },
 ): Marking {
   const marking = createMarking(type);
   return hasSeams(parameters.seamPattern)
@@ -117,7 +125,7 @@ export function createCustomBand(index = 0): CustomBand {
 const volleyballLabels = ['1', '2', '3', '4', '5', '6'];
 
 /** Labels of the bands a band marking can follow, in band-index order. */
-export function bandLabels(parameters: Pick<DesignParameters, 'seamPattern' | 'customBands'>): string[] {
+export function bandLabels(parameters: { readonly seamPattern: string; readonly customBands: readonly CustomBand[] }): string[] {
   switch (parameters.seamPattern) {
     case 'custom': {
       const bands: unknown = parameters.customBands;

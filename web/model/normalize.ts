@@ -5,9 +5,8 @@
  * perforated, to their perforated form. The project store calls the latter.
  */
 import { keychainOffsetMax, keychainRingWall, standSocketDepth } from './built-values';
-import { readStoredCustomBands, readStoredMarking, readStoredMarkings, type Marking } from './markings';
+import { defaultMarkingText, readStoredCustomBands, readStoredMarking, readStoredMarkings, type Marking } from './markings';
 import {
-  defaultMarkingText,
   defaultParameters,
   maxStandTextLength,
   parameterKeys,
@@ -24,7 +23,8 @@ import {
   roundHalfUp,
   type StoredRecord,
 } from './stored-values';
-import { findTemplate, type TemplateId } from './templates';
+import type { TemplateId } from './template-ids';
+import { findTemplate } from './templates';
 
 /**
  * Extra key that this version writes into every stored design. Its presence

@@ -7,8 +7,11 @@
  * The record never rounds or clamps; records are values: every edit makes a new
  * record, copies are shallow and the two lists are replaced as wholes.
  */
-import type { CustomBand, Marking } from './markings';
-import type { TemplateId } from './templates';
+import { defaultMarkingText, type CustomBand, type Marking, type MarkingOperation, type MarkingType, type OutlineFont } from './markings';
+import type { TemplateId } from './template-ids';
+
+// The marking vocabulary the record's legacy marking and stand label keys use, read by many through the record.
+export { defaultMarkingText, markingOperations, markingTypes, outlineFonts, type MarkingOperation, type MarkingType, type OutlineFont } from './markings';
 
 export const designKinds = ['ball', 'stand'] as const;
 export type DesignKind = (typeof designKinds)[number];
@@ -45,16 +48,6 @@ export type SeamProfile = (typeof seamProfiles)[number];
 
 export const colorModes = ['single', 'multi'] as const;
 export type ColorMode = (typeof colorModes)[number];
-
-/** `none` only ever appears in the legacy `markingType` key. */
-export const markingTypes = ['none', 'text', 'logo'] as const;
-export type MarkingType = (typeof markingTypes)[number];
-
-export const markingOperations = ['raised', 'engraved'] as const;
-export type MarkingOperation = (typeof markingOperations)[number];
-
-export const outlineFonts = ['modern', 'rounded', 'technical'] as const;
-export type OutlineFont = (typeof outlineFonts)[number];
 
 export const standBaseShapes = ['circle', 'square', 'octagon'] as const;
 export type StandBaseShape = (typeof standBaseShapes)[number];
@@ -124,8 +117,6 @@ export interface DesignParameters {
 
 export type ParameterKey = keyof DesignParameters;
 
-/** Default text of the stand label, the legacy marking and every new marking. */
-export const defaultMarkingText = 'BRIVEL';
 
 /** Longest stand label text, in UTF-16 code units: what the stand's text field takes and a stored record keeps. */
 export const maxStandTextLength = 24;

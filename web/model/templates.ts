@@ -4,22 +4,10 @@
  * template picker shows.
  */
 import { defaultParameters, type DesignParameters } from './parameters';
+import type { TemplateId } from './template-ids';
 
-export const templateIds = [
-  'creative',
-  'ping-pong',
-  'tennis',
-  'football',
-  'basketball',
-  'volleyball',
-  'baseball',
-  'rugby',
-  'golf',
-  'massage',
-  'pet-toy',
-  'stand',
-] as const;
-export type TemplateId = (typeof templateIds)[number];
+// The ids live below the design record, whose `template` key they type; the catalogue names them here too.
+export { templateIds, type TemplateId } from './template-ids';
 
 /** The keys a template may change: never `template` or `ballColor`. */
 export type TemplateOverrides = Readonly<Partial<Omit<DesignParameters, 'template' | 'ballColor'>>>;

@@ -78,6 +78,7 @@ export function useProjectThumbnail(source: ProjectThumbnailSource): ProjectThum
     const key = `${stored.id}\n${snapshot}`;
     const owed = afterSave.current !== null || (stored.thumbnail === undefined && !tried.current.has(key));
     if (!owed || shown !== snapshot || !shows(snapshot)) return;
+    const fromSave = afterSave.current !== null;
     afterSave.current = null;
     tried.current.add(key);
     const thumbnail = viewportRef.current?.captureThumbnail() ?? null;
@@ -85,7 +86,8 @@ export function useProjectThumbnail(source: ProjectThumbnailSource): ProjectThum
     try {
       onProjectsChange(replaceThumbnail(projects, stored.id, thumbnail));
     } catch (failure) {
-      onFailure(failure);
+      // Told as the save's own failure; a picture the user did not ask for just stays untaken.
+      if (fromSave) onFailure(failure);
     }
   }, [editorOpen, generation, parameters, projects, currentProjectId, shows, viewportRef, onProjectsChange, onFailure]);
 
