@@ -16,12 +16,19 @@ async function openTemplate(page: Page, name: string): Promise<Record<string, st
   await page.locator('.home-topbar').getByRole('button', { name: 'Design new' }).click();
   const card = page.locator('.template-grid > button').filter({ has: page.locator('strong', { hasText: exactly(name) }) });
   await card.waitFor();
-  // The first build is posted 320 ms after the editor opens, so the first frames show no new mesh.
+  // The first build is posted 320 ms after the editor opens: read in the task of the render that
+  // shows the editor, the figures are those from before any build could answer.
   const firstMetrics = await card.evaluate(async (button) => {
+    const editorShown = new Promise<void>((done) => {
+      const observer = new MutationObserver(() => {
+        if (!document.querySelector('.metrics-panel')) return;
+        observer.disconnect();
+        done();
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+    });
     (button as HTMLButtonElement).click();
-    for (let frame = 0; frame < 60 && !document.querySelector('.metrics-panel'); frame += 1) {
-      await new Promise((done) => requestAnimationFrame(done));
-    }
+    await editorShown;
     const rows: Record<string, string> = {};
     for (const row of document.querySelectorAll('.metrics-panel .metric-row')) {
       rows[row.querySelector('span')!.textContent!] = row.querySelector('strong')!.textContent!;

@@ -32,11 +32,11 @@ async function buildTestPage(folder: string): Promise<void> {
   const revokeObjectURL = URL.revokeObjectURL.bind(URL);
   URL.createObjectURL = (blob) => {
     const url = createObjectURL(blob);
-    created.push({ url, type: blob.type, size: blob.size, at: performance.now() });
+    created.push({ url, type: blob.type, size: blob.size });
     return url;
   };
   URL.revokeObjectURL = (url) => {
-    revoked.push({ url, at: performance.now() });
+    revoked.push(url);
     revokeObjectURL(url);
   };
   window.exportTest = { exporter, created, revoked };
@@ -48,8 +48,8 @@ declare global {
   interface Window {
     exportTest: {
       exporter: typeof import('./export-mesh');
-      created: { url: string; type: string; size: number; at: number }[];
-      revoked: { url: string; at: number }[];
+      created: { url: string; type: string; size: number }[];
+      revoked: string[];
     };
   }
 }
@@ -67,6 +67,8 @@ describe('export in a plain browser', () => {
     server = await serveFolder(folder);
     browser = await launchBrowser();
     context = await browser.newContext({ acceptDownloads: true });
+    // The page's timers run on a clock the tests move on, so the address's second is counted exactly.
+    await context.clock.install();
     page = await context.newPage();
     await page.goto(server.url + '/index.html');
     await page.waitForFunction(() => window.exportTest !== undefined);
@@ -105,17 +107,23 @@ describe('export in a plain browser', () => {
   }
 
   it('downloads brivel-ball.stl as model/stl, gives true at once and revokes the address a second later', async () => {
-    const { download, resolved, bytes } = await exportInPage('stl');
-    expect(resolved).toBe(true);
-    expect(download.suggestedFilename()).toBe('brivel-ball.stl');
-    expect(bytes.length).toBe(84 + 50 * 4);
-    expect(new TextDecoder().decode(bytes.subarray(0, 60))).toBe(stlHeaderText);
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 60_000);
+    const revoked = () => page.evaluate(() => window.exportTest.revoked);
+    try {
+      const { download, resolved, bytes } = await exportInPage('stl');
+      expect(resolved).toBe(true);
+      expect(download.suggestedFilename()).toBe('brivel-ball.stl');
+      expect(bytes.length).toBe(84 + 50 * 4);
+      expect(new TextDecoder().decode(bytes.subarray(0, 60))).toBe(stlHeaderText);
+      await page.clock.runFor(999);
+      expect(await revoked()).toEqual([]);
+      await page.clock.runFor(1);
+    } finally {
+      await page.clock.resume();
+    }
     const [created] = await page.evaluate(() => window.exportTest.created);
     expect(created).toMatchObject({ type: 'model/stl', size: 284 });
-    await page.waitForFunction(() => window.exportTest.revoked.length === 1);
-    const [revoked] = await page.evaluate(() => window.exportTest.revoked);
-    expect(revoked.url).toBe(created.url);
-    expect(revoked.at - created.at).toBeGreaterThanOrEqual(990);
+    expect(await revoked()).toEqual([created.url]);
     const stillThere = await page.evaluate((url) => fetch(url).then(() => true, () => false), created.url);
     expect(stillThere).toBe(false);
   });
