@@ -18,7 +18,8 @@ import { buildBandNetwork, buildBaseballStitches, seamBandRadii, type FlatNetwor
 import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
 import { sphereSegments, strutSegments, tubeSegments } from '../worker/quality';
 import { seamNetwork } from '../worker/seam-curves';
-import { buildLatticeStruts, chooseNetwork, type LatticeConstruction } from '../worker/sphere-networks';
+import { buildLatticeStruts, type LatticeConstruction } from '../worker/lattice';
+import { chooseNetwork } from '../worker/sphere-networks';
 import { chain, withSolids } from '../worker/solids';
 import { registerBench, type BenchRecorder } from './harness';
 

@@ -6,7 +6,8 @@ import { applySeams, buildBandNetwork, seamBandRadii } from './bands';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { MaterialRegistry } from './materials';
 import { seamNetwork } from './seam-curves';
-import { buildLatticeStruts, chooseNetwork } from './sphere-networks';
+import { buildLatticeStruts } from './lattice';
+import { chooseNetwork } from './sphere-networks';
 import { release, subtractSolid } from './solids';
 
 function design(keys: Partial<DesignParameters>): DesignParameters {

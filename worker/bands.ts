@@ -8,13 +8,14 @@ import type { Manifold } from 'manifold-3d';
 import type { DesignParameters } from '../web/model/parameters';
 import { sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
+import { buildLatticeStruts, uniteByRegion, type Piece } from './lattice';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { flatBandStep, laceStrutSegments, nodeCapSegments, sphereSegments, strutSegments, tubeSegments } from './quality';
 import { ribCellShell } from './rib-cells';
 import { buildLaidOutRingBand, ringBandLayout } from './ring-band-sections';
 import { ribNetworkMesh } from './rib-mesh';
 import { baseballCurve, seamNetwork } from './seam-curves';
-import { buildLatticeStruts, uniteByRegion, type Piece, type SphereNetwork } from './sphere-networks';
+import type { SphereNetwork } from './sphere-networks';
 import { chain, placeAlong, slerpUnit, solidFromMesh, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 

@@ -25,10 +25,8 @@ export interface SphereFacets {
   around: number;
 }
 
-export interface FacetPlane {
-  normal: Vec3;
+export interface FacetPlane extends DirectionCone {
   offset: number;
-  spread: number;
 }
 
 /** Spheres measured lately, per kernel, by radius and segments; the oldest is forgotten first. */
@@ -70,6 +68,70 @@ export function sphereFacets(kernel: MeshKernel, radius: number, segments: numbe
   known.set(key, facets);
   if (known.size > measuredSphereLimit) known.delete(known.keys().next().value!);
   return facets;
+}
+
+/** A cone of directions about a unit axis: a facet's normal and the angle out to its corners, or any such cone. */
+export interface DirectionCone {
+  normal: Vec3;
+  spread: number;
+}
+
+/** A cone that a direction within some angle of another can pass through, and how far that direction lies outside it. */
+export interface NearCone {
+  /** Its number in the list indexed. */
+  facet: number;
+  /** The angle from the direction to the cone's axis, less the cone's spread (negative inside). */
+  off: number;
+}
+
+/**
+ * Cones (the facets of a sphere, by their normals and spreads) indexed by
+ * their axes: the axes sorted into cubes of the unit box, so that the
+ * cones within an angle of a direction are found among the cubes round
+ * that direction's. `typicalAngle` is the angle most queries ask for; it
+ * sizes the cubes.
+ */
+export function conesByDirection(planes: readonly DirectionCone[], typicalAngle: number): (p: Vec3, angle: number) => NearCone[] {
+  const normals = new Float64Array(3 * planes.length);
+  planes.forEach((f, i) => normals.set(f.normal, 3 * i));
+  const spreads = planes.map((f) => f.spread);
+  const largestSpread = Math.max(...spreads);
+  const cube = Math.max(largestSpread + typicalAngle, 1e-3);
+  const side = Math.ceil(2 / cube) + 1;
+  const cell = (value: number) => Math.min(side - 1, Math.max(0, Math.floor((value + 1) / cube)));
+  const cellOf = new Int32Array(planes.length);
+  const cellStart = new Int32Array(side * side * side + 1);
+  for (let i = 0; i < planes.length; i++) {
+    cellOf[i] = (cell(normals[3 * i]) * side + cell(normals[3 * i + 1])) * side + cell(normals[3 * i + 2]);
+    cellStart[cellOf[i] + 1]++;
+  }
+  for (let k = 0; k < side * side * side; k++) cellStart[k + 1] += cellStart[k];
+  const cellFacets = new Int32Array(planes.length);
+  const filled = cellStart.slice(0, side * side * side);
+  for (let i = 0; i < planes.length; i++) cellFacets[filled[cellOf[i]]++] = i;
+  return (p, angle) => {
+    const found: NearCone[] = [];
+    const limit = Math.cos(Math.min(Math.PI, largestSpread + angle + 1e-3));
+    // Axes within the angle and a cone's spread of p differ from it by at most that in each coordinate.
+    const span = Math.max(1, Math.ceil((angle + largestSpread) / cube));
+    const x = cell(p[0]);
+    const y = cell(p[1]);
+    const z = cell(p[2]);
+    for (let i = Math.max(0, x - span); i <= Math.min(side - 1, x + span); i++)
+      for (let j = Math.max(0, y - span); j <= Math.min(side - 1, y + span); j++) {
+        const row = (i * side + j) * side;
+        const from = cellStart[row + Math.max(0, z - span)];
+        const to = cellStart[row + Math.min(side - 1, z + span) + 1];
+        for (let k = from; k < to; k++) {
+          const facet = cellFacets[k];
+          const cosine = normals[3 * facet] * p[0] + normals[3 * facet + 1] * p[1] + normals[3 * facet + 2] * p[2];
+          if (!(cosine > limit)) continue;
+          const off = Math.acos(Math.min(1, cosine)) - spreads[facet];
+          if (off < angle + 1e-3) found.push({ facet, off });
+        }
+      }
+    return found;
+  };
 }
 
 /**

@@ -38,7 +38,7 @@ const footballSeams = { seamPattern: 'football', seamOperation: 'raised' } as co
 
 function expectWholeBall(result: GenerationResult, diameter: number) {
   expect(result.stats).toMatchObject({ watertight: true, components: 1 });
-  expect(builtBallSize(result.positions, diameter)).toBeCloseTo(diameter, 3);
+  expect(builtBallSize(result.positions, { diameter })).toBeCloseTo(diameter, 3);
   expect(result.stats.warnings.filter((w) => w.startsWith('Marking'))).toEqual([]);
 }
 
@@ -112,7 +112,7 @@ describe('markings that cannot touch the ball', () => {
     expect(result.stats.warnings).toContain(lostMarkingWarning(lost));
     expect(result.stats.warnings.at(-1)).toBe('Marking "MATT" cannot touch the ball and is left out.');
     expect(trianglesOf(result, markingMaterial)).toBe(0);
-    expect(builtBallSize(result.positions, 72)).toBeCloseTo(72, 3);
+    expect(builtBallSize(result.positions, { diameter: 72 })).toBeCloseTo(72, 3);
   });
 
   it('a small surface marking wholly inside a wide seam groove is left out and named', async () => {
@@ -123,7 +123,7 @@ describe('markings that cannot touch the ball', () => {
     const inGroove = marking({ text: 'I', size: 2, framePadding: 1, placement: 'surface', operation: 'raised', position: (Math.atan2(x, z) / (2 * Math.PI)) * 100 + 50, latitude: (Math.asin(y) * 180) / Math.PI });
     const result = await generateDesign({ ...grooved, markings: [inGroove] }, { kernel });
     expect(result.stats.warnings).toContain('Marking "I" cannot touch the ball and is left out.');
-    expect(builtBallSize(result.positions, 72)).toBeCloseTo(72, 3);
+    expect(builtBallSize(result.positions, { diameter: 72 })).toBeCloseTo(72, 3);
   });
 
   it('names a lost logo by its file name, once however often it is lost', async () => {

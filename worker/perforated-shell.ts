@@ -671,11 +671,7 @@ export function buildPiercedShell(
   }
   const vertProperties = positions.subarray(0, 3 * used);
   // A mesh the kernel refuses is left to the subtraction, like one of another genus.
-  try {
-    return solidFromMesh(kernel, { vertProperties, triVerts: triangles }, (shell) => shell.genus() === holeCount - 1 && shell.volume() > 0);
-  } catch {
-    return null;
-  }
+  return solidFromMesh(kernel, { vertProperties, triVerts: triangles }, (shell) => shell.genus() === holeCount - 1 && shell.volume() > 0);
 }
 
 /**

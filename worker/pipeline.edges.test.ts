@@ -14,6 +14,7 @@ import { generateDesign, lostLoopWarning } from './pipeline';
 import { solidFromMesh, withSolids } from './solids';
 import { socketTooWideMessage } from './stand';
 import type { GenerationResult } from './protocol';
+import { builtBallSize } from './testing/ball-size';
 import { readStlCorners, weldCheck } from './testing/weld-check';
 
 let kernel: MeshKernel;
@@ -38,26 +39,6 @@ interface EdgeCase {
   outcome: Outcome;
 }
 
-/**
- * The ball's size as its reader measures it: twice the farthest corner from
- * the box's centre, so that a ball scaled up under grooves that cover the
- * box's axis points shows as too large.
- */
-function outerDiameter(positions: ArrayLike<number>): number {
-  const min = [Infinity, Infinity, Infinity];
-  const max = [-Infinity, -Infinity, -Infinity];
-  for (let i = 0; i < positions.length; i++) {
-    min[i % 3] = Math.min(min[i % 3], positions[i]);
-    max[i % 3] = Math.max(max[i % 3], positions[i]);
-  }
-  const c = [0, 1, 2].map((k) => (min[k] + max[k]) / 2);
-  let far = 0;
-  for (let i = 0; i < positions.length; i += 3) {
-    far = Math.max(far, Math.hypot(positions[i] - c[0], positions[i + 1] - c[1], positions[i + 2] - c[2]));
-  }
-  return 2 * far;
-}
-
 function expectClosedAtSize(parameters: DesignParameters, result: GenerationResult, proud = false): void {
   const corners = readStlCorners(writeStl(result));
   expect(weldCheck(corners.positions, corners.indices)).toMatchObject({
@@ -70,7 +51,7 @@ function expectClosedAtSize(parameters: DesignParameters, result: GenerationResu
   expect(result.stats.warnings).not.toContain(warningTexts.touching);
   if (parameters.designKind === 'ball' && !parameters.keychainEnabled && !proud) {
     // A rugby ball's long axis is its asked size, as a round ball's diameter is.
-    expect(outerDiameter(result.positions)).toBeCloseTo(parameters.diameter, 0);
+    expect(builtBallSize(result.positions)).toBeCloseTo(parameters.diameter, 0);
   }
 }
 

@@ -27,7 +27,7 @@ describe.each(templateCatalog.map((template) => [template.id, template] as const
     const banded = parameters.seamPattern !== 'none' && !footballShell;
     expect(materials).toEqual(new Set(banded ? [0, 1] : [0]));
     const stretch = parameters.shape === 'rugby' ? parameters.rugbyAspectRatio : 1;
-    expect(builtBallSize(result.positions, parameters.diameter, stretch)).toBeCloseTo(parameters.diameter, 3);
+    expect(builtBallSize(result.positions, { diameter: parameters.diameter, stretch })).toBeCloseTo(parameters.diameter, 3);
     const solidSphere = (Math.PI * parameters.diameter ** 3) / 6;
     if (parameters.mode === 'solid') expect(result.stats.volume).toBeGreaterThan(0.7 * solidSphere);
     // Hollow balls keep their cavity.

@@ -103,7 +103,7 @@ describe('generateDesign: body modes, patterns, seams and marking placements', (
     expect(result).not.toHaveProperty('exportUpAxis');
     if (parameters.mode !== 'solid') expect(result.stats.volume).toBeLessThan(0.5 * sphereVolume(parameters.diameter));
     const stretch = parameters.shape === 'rugby' ? parameters.rugbyAspectRatio : 1;
-    if (!parameters.keychainEnabled) expect(builtBallSize(result.positions, parameters.diameter, stretch)).toBeCloseTo(parameters.diameter, 3);
+    if (!parameters.keychainEnabled) expect(builtBallSize(result.positions, { diameter: parameters.diameter, stretch })).toBeCloseTo(parameters.diameter, 3);
   });
 
   it.each([
@@ -152,7 +152,7 @@ describe('generateDesign: designs that used to come back in pieces', () => {
     const parameters = at72(overrides as Partial<DesignParameters>);
     const { stats, triangleMaterials, positions } = await generateDesign(parameters, { kernel });
     expect(stats).toMatchObject({ watertight: true, components: 1, nonManifoldEdges: 0 });
-    expect(builtBallSize(positions, parameters.diameter)).toBeCloseTo(parameters.diameter, 3);
+    expect(builtBallSize(positions, { diameter: parameters.diameter })).toBeCloseTo(parameters.diameter, 3);
     expect(Math.min(...stats.dimensions)).toBeGreaterThan(0.95 * parameters.diameter);
     expect([...new Set(triangleMaterials)].sort()).toEqual(parameters.seamPattern === 'none' ? [0] : [0, 1]);
     if (parameters.mode !== 'solid') expect(stats.volume).toBeLessThan(0.5 * sphereVolume(parameters.diameter));

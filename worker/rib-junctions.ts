@@ -12,7 +12,7 @@
  * standard quality, 3 % at draft). The triangles stay as they are, and the
  * bottom keeps within the facet depth of the inner sphere.
  */
-import { sphereFacets } from './facets';
+import { conesByDirection, sphereFacets } from './facets';
 import type { MeshKernel } from './kernel';
 import { rayTriangleDistance } from './ray-triangle';
 import { crossProduct, dotProduct, normalizeVector, subtractVectors, type Vec3 } from './vectors';
@@ -84,54 +84,7 @@ export function junctionBottoms(kernel: MeshKernel, shape: RibShape, ri: number,
   const planes = sphereFacets(kernel, ri, segments).planes;
   const facets = new Float64Array(planes.length * 6);
   planes.forEach((f, i) => facets.set([...f.normal, f.offset], 6 * i));
-  // The facets by their normals in cubes, so that the facets within an angle of a direction
-  // are found among the cubes round that direction's.
-  const spreads = planes.map((f) => f.spread);
-  const largestSpread = Math.max(...spreads);
-  const cube = Math.max(largestSpread + capRadius, 1e-3);
-  const side = Math.ceil(2 / cube) + 1;
-  const cell = (value: number) => Math.min(side - 1, Math.max(0, Math.floor((value + 1) / cube)));
-  const cellOf = new Int32Array(planes.length);
-  const cellStart = new Int32Array(side * side * side + 1);
-  for (let i = 0; i < planes.length; i++) {
-    cellOf[i] = (cell(facets[6 * i]) * side + cell(facets[6 * i + 1])) * side + cell(facets[6 * i + 2]);
-    cellStart[cellOf[i] + 1]++;
-  }
-  for (let k = 0; k < side * side * side; k++) cellStart[k + 1] += cellStart[k];
-  const cellFacets = new Int32Array(planes.length);
-  const filled = cellStart.slice(0, side * side * side);
-  for (let i = 0; i < planes.length; i++) cellFacets[filled[cellOf[i]]++] = i;
-  // Every facet in the cubes within the span of p's cube, into the scratch list; their count.
-  const gathered = new Int32Array(planes.length);
-  const facetsAround = (p: Vec3, span: number): number => {
-    const x = cell(p[0]);
-    const y = cell(p[1]);
-    const z = cell(p[2]);
-    let count = 0;
-    for (let i = Math.max(0, x - span); i <= Math.min(side - 1, x + span); i++)
-      for (let j = Math.max(0, y - span); j <= Math.min(side - 1, y + span); j++) {
-        const row = (i * side + j) * side;
-        const from = cellStart[row + Math.max(0, z - span)];
-        const to = cellStart[row + Math.min(side - 1, z + span) + 1];
-        for (let k = from; k < to; k++) gathered[count++] = cellFacets[k];
-      }
-    return count;
-  };
-  // The facets a direction within the angle of p can pass through, and how far p lies outside each.
-  const facetsWithin = (p: Vec3, angle: number): { facet: number; off: number }[] => {
-    const found: { facet: number; off: number }[] = [];
-    const limit = Math.cos(Math.min(Math.PI, largestSpread + angle + 1e-3));
-    const count = facetsAround(p, Math.max(1, Math.ceil((angle + largestSpread) / cube)));
-    for (let k = 0; k < count; k++) {
-      const i = gathered[k];
-      const cosine = facets[6 * i] * p[0] + facets[6 * i + 1] * p[1] + facets[6 * i + 2] * p[2];
-      if (cosine > limit) {
-        const off = Math.acos(Math.min(1, cosine)) - spreads[i];
-        if (off < angle + 1e-3) found.push({ facet: i, off });
-      }
-    }
-    return found;
-  };
+  const facetsWithin = conesByDirection(planes, capRadius);
   const bottomRadius = new Float64Array(points.length).fill(ri);
   // A flat junction bottom lies on the inner radius, where the united pieces' node cap
   // reaches down to the facets of the inner clipping sphere. The junction makes up that

@@ -218,6 +218,26 @@ describe('ownership', () => {
       expect(releasesDuring(() => run(input))).toBe(1);
     });
 
+    /** A kernel whose solid class raises what the real one raises for some meshes: its C++ exception (a number) or a trap. */
+    const raising = (raised: unknown) => {
+      class Raising {
+        constructor() {
+          throw raised;
+        }
+      }
+      return { Manifold: { prototype: Object.create(Raising.prototype) }, Mesh: class {} } as unknown as MeshKernel;
+    };
+    const trap = new WebAssembly.RuntimeError('unreachable');
+    it.each([
+      ['an exception of the kernel gives null when a check is given', 5243880, true, null],
+      ['an exception of the kernel is raised without a check', 5243880, false, 5243880],
+      ['a trap is raised even with a check', trap, true, trap],
+    ] as const)('%s', (_, raised, checked, outcome) => {
+      const run = () => (checked ? solidFromMesh(raising(raised), cubeMesh(), () => true) : solidFromMesh(raising(raised), cubeMesh()));
+      if (outcome === null) expect(run()).toBeNull();
+      else expect(run).toThrow(outcome as never);
+    });
+
     it('builds the same solid from the module or from one of its solids', () => {
       const fromModule = solidFromMesh(kernel, cubeMesh());
       const fromSolid = solidFromMesh(fromModule, cubeMesh(), (s) => s.volume() > 5)!;

@@ -9,7 +9,7 @@
  * them too.
  */
 import type { Manifold, Mat4 } from 'manifold-3d';
-import { kernelStatusText, type MeshKernel } from './kernel';
+import { isKernelTrap, kernelStatusText, type MeshKernel } from './kernel';
 import { rayTriangleDistance } from './ray-triangle';
 import { crossProduct, dotProduct, normalizeVector, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
@@ -277,9 +277,12 @@ function meshFields(source: KernelSource, mesh: TriangleMesh): object {
 
 /**
  * A solid from triangles, checked by the kernel. Without `accept`, a mesh
- * the kernel refuses raises an error describing its status. With it, a
- * refused mesh, or a solid that `accept` turns down, gives null. Whatever
- * is refused is released here; a returned solid belongs to the caller.
+ * the kernel refuses raises an error describing its status (or the
+ * kernel's own exception, where it raises one). With it, a refused mesh,
+ * one the kernel raises an exception for, or a solid that `accept` turns
+ * down, gives null; a trap of the kernel's code is raised all the same.
+ * Whatever is refused is released here; a returned solid belongs to the
+ * caller.
  */
 export function solidFromMesh(source: KernelSource, mesh: TriangleMesh): Manifold;
 export function solidFromMesh(
@@ -294,7 +297,13 @@ export function solidFromMesh(
 ): Manifold | null {
   const Solid = solidClassOf(source);
   return withSolids((scope) => {
-    const solid = scope.track(new Solid(meshFields(source, mesh)));
+    let solid: Manifold;
+    try {
+      solid = scope.track(new Solid(meshFields(source, mesh)));
+    } catch (error) {
+      if (!accept || isKernelTrap(error)) throw error;
+      return null;
+    }
     const status = solid.status();
     if (status !== 'NoError') {
       if (accept) return null;

@@ -1,13 +1,19 @@
 /**
- * The size a ball is built to, read from its export positions as shaping
- * sets it: the largest extent of the box of the mesh together with its
- * outer sphere, the sphere about the origin through the farthest vertex,
- * at most half the asked diameter (a rugby ball's sphere stretched along
- * X by its ratio). Grooves or holes over the box's axis points do not make
- * a ball smaller by this measure; whatever stands out of the sphere counts
+ * The size a ball is built to, read from its export positions: the
+ * largest extent of the box of the mesh together with its outer sphere,
+ * the sphere about the origin through the farthest vertex. Grooves or
+ * holes over the box's axis points do not make a ball smaller by this
+ * measure, and a ball scaled up until a groove floor fills its box shows
+ * as too large.
+ *
+ * Where parts may stand out of the ball (stitches, laces, band tops past
+ * a stretched ball's sphere), `within` gives the asked diameter and a
+ * rugby ball's ratio, which stretches the sphere along X: the sphere then
+ * counts up to half that diameter only, and what stands out of it counts
  * through the box.
  */
-export function builtBallSize(positions: ArrayLike<number>, diameter: number, stretch = 1): number {
+export function builtBallSize(positions: ArrayLike<number>, within?: { diameter: number; stretch?: number }): number {
+  const stretch = within?.stretch ?? 1;
   const min = [Infinity, Infinity, Infinity];
   const max = [-Infinity, -Infinity, -Infinity];
   let far = 0;
@@ -18,7 +24,7 @@ export function builtBallSize(positions: ArrayLike<number>, diameter: number, st
     }
     far = Math.max(far, Math.hypot(positions[i] / stretch, positions[i + 1], positions[i + 2]));
   }
-  const outer = Math.min(far, diameter / 2 / stretch);
+  const outer = within ? Math.min(far, within.diameter / 2 / stretch) : far;
   const reach = [outer * stretch, outer, outer];
   return Math.max(...[0, 1, 2].map((k) => Math.max(max[k], reach[k]) - Math.min(min[k], -reach[k])));
 }
