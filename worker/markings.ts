@@ -311,8 +311,23 @@ export function surfaceMarkingLayout(
   };
 }
 
-/** Told of each marking left out because it cannot touch the ball. */
-export type LostMarkingReport = (marking: MarkingToBuild) => void;
+/**
+ * Why a marking asked for is not in the ball: it cannot touch the ball
+ * (`loose`), finds no band to follow, lies under another marking, or its
+ * cut or relief leaves nothing of itself where it is placed.
+ */
+export type MarkingLoss =
+  | { kind: 'loose' | 'noBand' | 'uncut' | 'unraised' }
+  | { kind: 'covered'; by: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'> };
+
+/** Told of each marking left out while it is placed, and why (`loose` when not said). */
+export type LostMarkingReport = (marking: MarkingToBuild, loss?: MarkingLoss) => void;
+
+/**
+ * Told of each piece a marking places, once tagged: its frame plate, or a
+ * piece that draws its outline (raised glyphs, a cut, an engraving's floor).
+ */
+export type MarkingPieceReport = (piece: Manifold, part: 'frame' | 'outline') => void;
 
 /** How a warning names a marking: its text, or its logo's file name, else its id. */
 export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>): string {
@@ -322,9 +337,24 @@ export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'log
   return marking.type === 'text' ? defaultBitmapText : String(marking.id);
 }
 
-/** The sentence for a marking that cannot touch the ball. */
-export function lostMarkingWarning(marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>): string {
-  return `Marking "${markingName(marking)}" cannot touch the ball and is left out.`;
+/** The sentence for a marking left out, with the reason (by default that it cannot touch the ball). */
+export function lostMarkingWarning(
+  marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>,
+  loss: MarkingLoss = { kind: 'loose' },
+): string {
+  const subject = `Marking "${markingName(marking)}"`;
+  switch (loss.kind) {
+    case 'loose':
+      return `${subject} cannot touch the ball and is left out.`;
+    case 'noBand':
+      return `${subject} has no band to follow and is left out.`;
+    case 'covered':
+      return `${subject} is covered by marking "${markingName(loss.by)}" and is left out.`;
+    case 'uncut':
+      return `${subject} cannot be cut where it is placed and is left out.`;
+    case 'unraised':
+      return `${subject} cannot be raised where it is placed and is left out.`;
+  }
 }
 
 /**
@@ -381,6 +411,7 @@ export function applySurfaceMarking(
   registry: MaterialRegistry,
   deep: boolean,
   lost?: LostMarkingReport,
+  report?: MarkingPieceReport,
 ): Manifold {
   const outline = markingOutline(marking);
   if (!outline) return solid;
@@ -399,25 +430,29 @@ export function applySurfaceMarking(
   const refine = markingRefineLength(rs);
   const wrap = (region: OutlineRegion, span: RadialSpan, refineLength: number, topScale?: readonly [number, number]) =>
     wrapOntoSphere(kernel, region, span.height, rs, span.centre, marking, refineLength, topScale);
+  const piece = (solidPiece: Manifold, part: 'frame' | 'outline') => {
+    report?.(solidPiece, part);
+    return solidPiece;
+  };
   return withSolids((scope) => {
     scope.track(solid);
-    const plate = scope.track(tagMaterial(wrap(frame, layout.plate, 1.6 * refine, layout.topScale), registry, 'detail'));
+    const plate = scope.track(piece(tagMaterial(wrap(frame, layout.plate, 1.6 * refine, layout.topScale), registry, 'detail'), 'frame'));
     const current = scope.track(solid.add(plate));
     if (plateMayMiss(parameters) && !pieceMeets(solid, plate, current, true)) {
       lost?.(marking);
       return solid;
     }
     if (marking.operation === 'raised') {
-      const raised = scope.track(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'marking'));
+      const raised = scope.track(piece(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'marking'), 'outline'));
       return current.add(raised);
     }
-    const cut = scope.track(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'detail'));
+    const cut = scope.track(piece(tagMaterial(wrap(glyphs, layout.glyphs, refine), registry, 'detail'), 'outline'));
     if (!layout.floor) return current.subtract(cut);
     // The floor is taken out of the cut rather than joined after it: a slab under the whole
     // frame, its top at the floor's height, leaves the same solid, but its walls stand clear of
     // the cut's walls, which a floor of the glyphs' own outline would meet face to face (and
     // leave slivers there). The floor's faces come from the slab and so carry its material.
-    const slab = scope.track(tagMaterial(wrap(frame, layout.floor, refine), registry, 'marking'));
+    const slab = scope.track(piece(tagMaterial(wrap(frame, layout.floor, refine), registry, 'marking'), 'outline'));
     const cutter = scope.track(cut.subtract(slab));
     return current.subtract(cutter);
   });
@@ -649,9 +684,9 @@ export function seamFacetDip(kernel: MeshKernel, parameters: MarkingKeys): numbe
 /**
  * One band marking at the band radius rb: raised on the band (marking) or
  * cut into it (detail), its length along the band and its height squeezed
- * to the band's width. The solid is taken over; without an outline or a
- * band it is given back unchanged, and so it is when the marking cannot
- * touch the ball, which is then reported.
+ * to the band's width. The solid is taken over; without an outline it is
+ * given back unchanged, and so it is without a band to follow or when the
+ * marking cannot touch the ball, which is then reported.
  */
 export function applyBandMarking(
   kernel: MeshKernel,
@@ -661,11 +696,15 @@ export function applyBandMarking(
   rb: number,
   registry: MaterialRegistry,
   lost?: LostMarkingReport,
+  report?: MarkingPieceReport,
 ): Manifold {
   const outline = markingOutline(marking);
   if (!outline) return solid;
   const path = chooseBandPath(parameters, marking.bandIndex);
-  if (!path) return solid;
+  if (!path) {
+    lost?.(marking, { kind: 'noBand' });
+    return solid;
+  }
   // Added bands (raised seams, lattice seams) end in faceted tops; grooves are cut to flat floors.
   const added = parameters.mode === 'lattice' || parameters.seamOperation === 'raised';
   const facetDip = added ? seamFacetDip(kernel, parameters) : 0;
@@ -699,6 +738,7 @@ export function applyBandMarking(
       ),
     );
     const piece = scope.track(tagMaterial(placed, registry, raised ? 'marking' : 'detail'));
+    report?.(piece, 'outline');
     const result = scope.track(raised ? solid.add(piece) : solid.subtract(piece));
     if (!pieceMeets(solid, piece, result, raised)) {
       lost?.(marking);
@@ -708,34 +748,97 @@ export function applyBandMarking(
   });
 }
 
+/** A box of kernel coordinates, as the kernel gives a solid's bounds. */
+interface Box {
+  min: readonly number[];
+  max: readonly number[];
+}
+
 /**
  * What the pipeline learns of the markings it places and asks of them on
- * a second pass: the run identifiers each marking's pieces were tagged
- * with, so that a piece that comes loose later can be named, and the ids
- * of markings to leave out.
+ * a second pass: whose each piece is, by the run identifier it was tagged
+ * with, so that a piece that comes loose later can be named; which of
+ * them draw each marking's outline, and where each marking's pieces lie,
+ * so that a marking missing from the finished mesh can be told apart and
+ * named; and the ids of markings to leave out.
  */
 export interface MarkingLedger {
   owners: Map<number, MarkingToBuild>;
+  outlines: Map<MarkingToBuild, number[]>;
+  boxes: Map<MarkingToBuild, { outline: Box[]; all: Box[] }>;
   skip: ReadonlySet<string>;
 }
 
-function taggedIds(registry: MaterialRegistry): Set<number> {
-  return new Set([...registry.detail, ...registry.marking]);
+export function markingLedger(skip: ReadonlySet<string> = new Set()): MarkingLedger {
+  return { owners: new Map(), outlines: new Map(), boxes: new Map(), skip };
+}
+
+function notePiece(ledger: MarkingLedger, marking: MarkingToBuild, piece: Manifold, part: 'frame' | 'outline'): void {
+  const id = piece.originalID();
+  ledger.owners.set(id, marking);
+  const box = piece.boundingBox();
+  const boxes = ledger.boxes.get(marking) ?? ledger.boxes.set(marking, { outline: [], all: [] }).get(marking)!;
+  boxes.all.push(box);
+  if (part !== 'outline') return;
+  boxes.outline.push(box);
+  const outlines = ledger.outlines.get(marking) ?? ledger.outlines.set(marking, []).get(marking)!;
+  outlines.push(id);
+}
+
+function boxOverlap(a: Box, b: Box): number {
+  let volume = 1;
+  for (let k = 0; k < 3; k++) volume *= Math.max(0, Math.min(a.max[k], b.max[k]) - Math.max(a.min[k], b.min[k]));
+  return volume;
+}
+
+/**
+ * The placed markings that a finished mesh does not show, with the reason
+ * for each: those of which no piece drawing the outline left a triangle
+ * in the mesh (`meshed` holds the run identifiers it has triangles of).
+ * Such a marking is covered by another one whose pieces reach over its
+ * outline (the one reaching over it most); with none there, its cut or
+ * relief left nothing of itself where it is placed (a cut wholly inside
+ * the body, closed off and filled, or wholly in the air).
+ */
+export function missingMarkings(
+  ledger: MarkingLedger,
+  placed: readonly MarkingToBuild[],
+  meshed: ReadonlySet<number>,
+): { marking: MarkingToBuild; loss: MarkingLoss }[] {
+  const missing: { marking: MarkingToBuild; loss: MarkingLoss }[] = [];
+  for (const marking of placed) {
+    const outlines = ledger.outlines.get(marking) ?? [];
+    if (outlines.length === 0 || outlines.some((id) => meshed.has(id))) continue;
+    const own = ledger.boxes.get(marking)?.outline ?? [];
+    let cover: MarkingToBuild | null = null;
+    let most = 0;
+    for (const other of placed) {
+      if (other === marking) continue;
+      for (const box of ledger.boxes.get(other)?.all ?? []) {
+        for (const mine of own) {
+          const overlap = boxOverlap(mine, box);
+          if (overlap > most) [cover, most] = [other, overlap];
+        }
+      }
+    }
+    const loss: MarkingLoss = cover
+      ? { kind: 'covered', by: cover }
+      : { kind: marking.operation === 'raised' ? 'unraised' : 'uncut' };
+    missing.push({ marking, loss });
+  }
+  return missing;
 }
 
 function applyEach(
   solid: Manifold,
   markings: readonly MarkingToBuild[],
-  registry: MaterialRegistry,
   ledger: MarkingLedger | undefined,
-  place: (current: Manifold, marking: MarkingToBuild) => Manifold,
+  place: (current: Manifold, marking: MarkingToBuild, report?: MarkingPieceReport) => Manifold,
 ): Manifold {
   let current = solid;
   for (const marking of markings) {
     if (ledger?.skip.has(String(marking.id))) continue;
-    const before = ledger ? taggedIds(registry) : null;
-    current = place(current, marking);
-    if (ledger && before) for (const id of taggedIds(registry)) if (!before.has(id)) ledger.owners.set(id, marking);
+    current = place(current, marking, ledger && ((piece, part) => notePiece(ledger, marking, piece, part)));
   }
   return current;
 }
@@ -751,8 +854,8 @@ export function applyMarkingsWithoutSeams(
   ledger?: MarkingLedger,
 ): Manifold {
   const deep = parameters.mode === 'perforated' || parameters.pattern !== 'none';
-  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
-    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep, lost),
+  return applyEach(solid, markingList(parameters), ledger, (current, marking, report) =>
+    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, deep, lost, report),
   );
 }
 
@@ -766,8 +869,8 @@ export function applyLatticeMarkings(
   lost?: LostMarkingReport,
   ledger?: MarkingLedger,
 ): Manifold {
-  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
-    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true, lost),
+  return applyEach(solid, markingList(parameters), ledger, (current, marking, report) =>
+    applySurfaceMarking(kernel, current, parameters, marking, radius, registry, true, lost, report),
   );
 }
 
@@ -786,9 +889,9 @@ export function applyMarkingsWithSeams(
   ledger?: MarkingLedger,
 ): Manifold {
   const deep = parameters.mode === 'lattice' || parameters.mode === 'perforated' || parameters.pattern !== 'none';
-  return applyEach(solid, markingList(parameters), registry, ledger, (current, marking) =>
+  return applyEach(solid, markingList(parameters), ledger, (current, marking, report) =>
     marking.placement === 'surface'
-      ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep, lost)
-      : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry, lost),
+      ? applySurfaceMarking(kernel, current, parameters, marking, surfaceRadius, registry, deep, lost, report)
+      : applyBandMarking(kernel, current, parameters, marking, bandRadius, registry, lost, report),
   );
 }

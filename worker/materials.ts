@@ -22,6 +22,8 @@ export class MaterialRegistry {
   readonly body = new Set<number>();
   readonly detail = new Set<number>();
   readonly marking = new Set<number>();
+  /** The identifiers the finished mesh holds triangles of, once `materialsFromRuns` has read it. */
+  readonly meshed = new Set<number>();
 
   add(tag: MaterialTag, originalId: number): void {
     this.setFor(tag).add(originalId);
@@ -57,18 +59,21 @@ export interface MeshRuns {
   runOriginalID?: ArrayLike<number>;
 }
 
-/** One material byte per triangle, from the runs of an extracted mesh. */
+/**
+ * One material byte per triangle, from the runs of an extracted mesh; the
+ * registry notes the identifiers of the runs that hold triangles.
+ */
 export function materialsFromRuns(mesh: MeshRuns, registry: MaterialRegistry): Uint8Array {
   const triangleCount = Math.floor(mesh.triVerts.length / 3);
   const materials = new Uint8Array(triangleCount);
   const ids = mesh.runOriginalID ?? [];
   const starts = mesh.runIndex ?? [];
   for (let run = 0; run < ids.length; run++) {
-    const material = registry.materialOf(ids[run]);
-    if (material === 0) continue;
     const from = Math.floor((starts[run] ?? 0) / 3);
-    const to = run + 1 < starts.length ? Math.floor(starts[run + 1] / 3) : triangleCount;
-    materials.fill(material, from, Math.min(to, triangleCount));
+    const to = Math.min(run + 1 < starts.length ? Math.floor(starts[run + 1] / 3) : triangleCount, triangleCount);
+    if (to > from) registry.meshed.add(ids[run]);
+    const material = registry.materialOf(ids[run]);
+    if (material !== 0) materials.fill(material, from, to);
   }
   return materials;
 }

@@ -10,7 +10,7 @@ import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templ
 import { separatedPiecesMessage, warningTexts } from './finish';
 import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
-import { generateDesign, lostLoopWarning } from './pipeline';
+import { buriedLoopWarning, generateDesign, lostLoopWarning } from './pipeline';
 import { solidFromMesh, withSolids } from './solids';
 import { socketTooWideMessage } from './stand';
 import type { GenerationResult } from './protocol';
@@ -25,9 +25,10 @@ beforeAll(async () => {
 /**
  * What a record must give: a closed ball of its asked size (with this warning among its figures,
  * when one is named; larger where its markings stand `proud` of it; holding this many closed
- * cavities, when counted), or this refusal.
+ * cavities, when counted; `marked` where its markings are all in the mesh: none left out and the
+ * ball other than without them), or this refusal.
  */
-type Outcome = { closed: true; warns?: string; proud?: true; cavities?: 0 | 1 } | { refused: string };
+type Outcome = { closed: true; warns?: string; proud?: true; cavities?: 0 | 1; marked?: true } | { refused: string };
 
 interface EdgeCase {
   name: string;
@@ -236,6 +237,40 @@ const cases: EdgeCase[] = [
     typed,
     outcome: { closed: true, cavities } as const,
   })),
+  // Markings and loops that vanished without a word, and sentences that named hidden controls.
+  {
+    name: 'a solid ball with rounded rugby grooves 0.6 mm wide and 1.8 mm deep, "ACE" engraved on the band',
+    template: 'creative',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'rugby', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 0.6, seamDepth: 1.8, markings: [markingAt({ placement: 'band', position: 50, latitude: 0 })] },
+    outcome: { closed: true, marked: true },
+  },
+  {
+    name: 'a 74 mm triangle lattice with one rounded custom groove 7.2 mm wide, "Ωmega" engraved on it at size 54',
+    template: 'creative',
+    changes: {
+      mode: 'lattice', pattern: 'triangles', cellFrequency: 6, featureWidth: 2.4, featureHeight: 6.4, diameter: 74,
+      seamPattern: 'custom', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 7.2,
+      customBands: [{ ...createCustomBand(0), rotation: 135, tilt: -12, curveAngle: 11, curvature: 99 }],
+      markings: [markingAt({ text: 'Ωmega', size: 54, placement: 'band', bandIndex: 0, position: 50, latitude: 0 })],
+    },
+    outcome: { closed: true, marked: true },
+  },
+  {
+    name: 'a keychain loop wholly inside a raised logo plate at latitude 75 on a 92 mm solid ball',
+    changes: {
+      mode: 'solid', pattern: 'none', seamPattern: 'none', diameter: 92,
+      keychainEnabled: true, keychainOuterDiameter: 6, keychainHoleDiameter: 4, keychainSurfaceOffset: -2.3,
+      markings: [{ ...createMarking('logo'), id: 'crest', logoName: 'crest.png', logoMask: '1111/1001/1111', operation: 'raised', placement: 'surface', latitude: 75, size: 60, height: 5, frameHeight: 4 }],
+    },
+    outcome: { closed: true, warns: buriedLoopWarning({ type: 'logo', text: '', logoName: 'crest.png', id: 'crest' }) },
+  },
+  { name: 'the massage template at 20 mm, its hidden wall 8 mm', template: 'massage', changes: { diameter: 20, wallThickness: 8 }, outcome: { closed: true } },
+  {
+    name: 'a solid ball under raised bands 100 mm high',
+    changes: { mode: 'solid', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised' },
+    typed: { seamDepth: 100 },
+    outcome: { refused: 'Band height leaves no printable body.' },
+  },
   { name: 'a diameter of 1,000,000 mm', changes: {}, typed: { diameter: 1e6 }, outcome: { refused: 'Diameter must be at most 300 mm.' } },
   // Wider bands overlap themselves where the basketball seams turn: open edges as a success before.
   {
@@ -265,5 +300,10 @@ describe('designs at the edges of the ranges, at draft', () => {
     expectClosedAtSize(parameters, result, edge.outcome.proud);
     if (edge.outcome.cavities !== undefined) expect(cavitiesOf(result)).toBe(edge.outcome.cavities);
     if (edge.outcome.warns) expect(result.stats.warnings).toContain(edge.outcome.warns);
+    if (edge.outcome.marked) {
+      expect(result.stats.warnings.filter((warning) => warning.endsWith('left out.'))).toEqual([]);
+      const bare = await generateDesign({ ...parameters, markings: [] }, { kernel });
+      expect(Math.abs(bare.stats.volume - result.stats.volume)).toBeGreaterThan(0.1);
+    }
   });
 });

@@ -74,7 +74,7 @@ describe('a marking with characters its font lacks', () => {
     ['two markings in their order', ball(), [marking('é', { id: 'a', latitude: 30 }), marking('日', { id: 'b', latitude: -30, vectorData: outlines('日', 'modern') })], [questionMarks('é', 'É'), boxes('日', '日')]],
     ['text the fonts have', ball(), [marking('Ace 7', { vectorData: outlines('Ace 7', 'modern') }), marking('Ace 7', { id: 'b', latitude: 40 })], []],
     ['a logo', ball(), [{ ...createMarking('logo'), text: '日本', logoMask: '11/11', size: 6, position: 50, latitude: 0 }], []],
-    ['a band marking on custom seams without bands, which is not built', ball({ seamPattern: 'custom', customBands: [] }), [marking('日本', { placement: 'band' })], []],
+    ['a band marking on custom seams without bands, which is not built', ball({ seamPattern: 'custom', customBands: [] }), [marking('日本', { placement: 'band' })], ['Marking "日本" has no band to follow and is left out.']],
   ] as const)('%s', async (_, design, markings, expected) => {
     const result = await build({ ...design, markings: markings as unknown as Marking[] });
     expect(result.stats.watertight).toBe(true);

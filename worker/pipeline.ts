@@ -40,8 +40,11 @@ import {
   applyMarkingsWithoutSeams,
   lackingCharactersOfMarking,
   lostMarkingWarning,
+  markingLedger,
   markingName,
+  missingMarkings,
   type MarkingLedger,
+  type MarkingLoss,
   reliefHeight,
   seamHeight,
 } from './markings';
@@ -63,16 +66,21 @@ const noPrintableBodyEnding = ' no printable body.';
  * null when there is room. It names the controls the design shows that
  * take the room: the relief or band height that lowers the body (the
  * higher one, both when they are equal; none when the wall alone is as
- * thick as the radius) and the wall of a shell; the struts and raised
- * bands of a lattice. A solid ball has no wall: only a height that
- * reaches its centre takes its body away.
+ * thick as the radius) and the wall of a shell; of a lattice, its struts
+ * or its raised bands where either alone takes the radius, else both. A
+ * solid ball has no wall: only a height that reaches its centre takes its
+ * body away.
  */
 export function noPrintableBodySentence(parameters: DesignParameters, radii: BallRadii = ballRadii(parameters)): string | null {
   const names: string[] = [];
   if (parameters.mode === 'lattice') {
     if (radii.network > 0) return null;
-    names.push(sizeLabel(parameters, 'featureWidth'));
-    if (parameters.seamPattern !== 'none' && parameters.seamOperation === 'raised') names.push(sizeLabel(parameters, 'seamDepth'));
+    // Each of the two that alone takes the radius; both when only together they do.
+    const bands = radii.outer - radii.strut - radii.network;
+    const strutAlone = radii.strut >= radii.outer;
+    const bandsAlone = bands > 0 && bands >= radii.outer;
+    if (strutAlone || !bandsAlone) names.push(sizeLabel(parameters, 'featureWidth'));
+    if (bandsAlone || (bands > 0 && !strutAlone)) names.push(sizeLabel(parameters, 'seamDepth'));
   } else {
     const wall = parameters.mode === 'solid' ? 0 : parameters.wallThickness;
     if (radii.body > wall) return null;
@@ -90,6 +98,22 @@ export const latticePatternMessage = 'Lattice mode requires a triangle or hexago
 
 /** The sentence for a keychain loop that would float off the ball. */
 export const lostLoopWarning = 'The keychain loop cannot touch the ball and is left out.';
+
+/** The sentence for a keychain loop wholly inside a marking that stands over the pole. */
+export function buriedLoopWarning(marking: Parameters<typeof markingName>[0]): string {
+  return `The keychain loop is covered by marking "${markingName(marking)}" and is left out.`;
+}
+
+/**
+ * The sentence for a keychain loop left out: off the ball when nothing
+ * covers it, else under the first marking in list order whose pieces
+ * face the solid about the ring (`covering`, their run identifiers).
+ */
+function lostLoopSentence(covering: readonly number[], settled: { placed: readonly MarkingToBuild[]; ledger: MarkingLedger }): string {
+  const owners = new Set(covering.map((id) => settled.ledger.owners.get(id)));
+  const cover = settled.placed.find((marking) => owners.has(marking));
+  return cover ? buriedLoopWarning(cover) : lostLoopWarning;
+}
 
 /**
  * Loose pieces of a marking up to this volume (mm³) are slivers of its
@@ -121,11 +145,11 @@ function settleBall(
   unmarked: Manifold,
   place: (base: Manifold, ledger: MarkingLedger) => Manifold,
   lost: (marking: MarkingToBuild) => void,
-): { solid: Manifold; droppedReach: number; placed: MarkingToBuild[] } {
+): { solid: Manifold; droppedReach: number; placed: MarkingToBuild[]; ledger: MarkingLedger } {
   const skip = new Set<string>();
   try {
     for (;;) {
-      const ledger: MarkingLedger = { owners: new Map(), skip };
+      const ledger = markingLedger(skip);
       const marked = place(unmarked.translate([0, 0, 0]), ledger);
       const placed = [...new Set(ledger.owners.values())];
       const looseMarkings = new Set<MarkingToBuild>();
@@ -161,7 +185,7 @@ function settleBall(
         release(kept.solid);
         throw new Error(separatedPiecesMessage);
       }
-      return { solid: kept.solid, droppedReach, placed };
+      return { solid: kept.solid, droppedReach, placed, ledger };
     }
   } finally {
     release(unmarked);
@@ -358,12 +382,12 @@ function buildDesign(
     return withWarnings(result, [standLabelWarning(parameters)]);
   }
 
-  // Markings that cannot touch the ball are left out and named in the warnings.
+  // Markings that cannot be placed are left out and named in the warnings.
   const lostMarkings: string[] = [];
   const lostIds = new Set<string>();
-  const lost = (marking: Parameters<typeof lostMarkingWarning>[0]) => {
+  const lost = (marking: MarkingToBuild, loss?: MarkingLoss) => {
     lostIds.add(String(marking.id));
-    lostMarkings.push(lostMarkingWarning(marking));
+    lostMarkings.push(lostMarkingWarning(marking, loss));
   };
 
   const radii = ballRadii(parameters);
@@ -411,8 +435,9 @@ function buildDesign(
       // Grooves across a raised relief can cut pieces of it off the body; they go before the ball is sized.
       const cutsRelief = radii.relief > 0 && hasSeams && parameters.seamOperation !== 'raised';
       solid = lap('seams', cutsRelief ? dropLooseReliefs(kernel, seamed, hollowInner === undefined ? 0 : hollowInner + grooveFloorWall / 2) : seamed);
-      // A groove held off a hollow body's inner surface is shallower: its markings sit on its floor.
-      const floor = hollowInner === undefined ? null : grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);
+      // Band markings sit on the groove's floor as cut: shallower where it is held off a hollow
+      // body's inner surface, or where a rounded groove keeps its crown at the surface.
+      const floor = grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);
       if (floor !== null) bandRadius = Math.max(bandRadius, floor);
     }
     settled = settleBall(solid, (base, ledger) =>
@@ -427,12 +452,16 @@ function buildDesign(
   lap('shape', shaped.solid);
   solid = lap(
     'loop',
-    addKeychainLoop(kernel, shaped.solid, parameters, registry, shaped.center, shaped.keychainPole, () =>
-      lostMarkings.push(lostLoopWarning),
+    addKeychainLoop(kernel, shaped.solid, parameters, registry, shaped.center, shaped.keychainPole, (covering) =>
+      lostMarkings.push(lostLoopSentence(covering, settled)),
     ),
   );
   const result = finishMesh(solid, parameters, registry, startTime, undefined, finishTimer);
-  const built = settled.placed.filter((marking) => !lostIds.has(String(marking.id)));
+  // What the mesh shows of each marking decides whether it is there: one whose outline left no
+  // triangle is named with the reason, and only those it shows are told of missing characters.
+  const placed = settled.placed.filter((marking) => !lostIds.has(String(marking.id)));
+  for (const { marking, loss } of missingMarkings(settled.ledger, placed, registry.meshed)) lost(marking, loss);
+  const built = placed.filter((marking) => !lostIds.has(String(marking.id)));
   return withWarnings(result, [...lostMarkings, ...built.map(lackingCharactersOfMarking)]);
 }
 

@@ -169,7 +169,10 @@ const contactVolume = 1e-6;
  * sinks `leastEmbedding` of its width into the ball. A ring that touches
  * the ball where it is placed stays there. A ring with nothing of the
  * ball beneath it (over a hole that reaches through, or off a shell) is
- * left out, and `lost` is told.
+ * left out, and `lost` is told with no identifiers. So is a ring that
+ * adds nothing to the ball, lying wholly inside what stands over the pole
+ * (a marking's plate, say): `lost` is then told the run identifiers of
+ * the solid's faces about the ring.
  */
 export function addKeychainLoop(
   kernel: MeshKernel,
@@ -178,7 +181,7 @@ export function addKeychainLoop(
   registry: MaterialRegistry,
   center: readonly number[],
   keychainPole: readonly number[],
-  lost?: () => void,
+  lost?: (covering: readonly number[]) => void,
 ): Manifold {
   if (parameters.keychainEnabled !== true) return solid;
   const ro = Math.max(3, parameters.keychainOuterDiameter / 2);
@@ -200,12 +203,27 @@ export function addKeychainLoop(
     const drop = outward ? dropOntoSolid(kernel, placed, solid, out, reach, leastEmbedding * t) : 0;
     // A ring with nothing beneath it would float off the ball: it is left out and reported.
     if (drop === null) {
-      lost?.();
+      lost?.([]);
       return solid;
     }
     const lowered = drop > 0 ? placed.translate(scaleVector(out, -drop)) : scope.keep(placed);
     const tagged = scope.track(tagMaterial(lowered, registry, 'body'));
-    return solid.add(tagged);
+    const joined = scope.track(solid.add(tagged));
+    if (joined.volume() - solid.volume() > contactVolume) return joined;
+    lost?.(runsAbout(kernel, solid, tagged));
+    return solid;
+  });
+}
+
+/** The run identifiers of the solid's faces within the box about the piece. Neither solid is released. */
+function runsAbout(kernel: MeshKernel, solid: Manifold, piece: Manifold): number[] {
+  return withSolids((scope) => {
+    const { min, max } = piece.boundingBox();
+    const size = [0, 1, 2].map((k) => max[k] - min[k] + 0.02) as Vec3;
+    const cube = scope.track(kernel.Manifold.cube(size));
+    const box = scope.track(cube.translate([min[0] - 0.01, min[1] - 0.01, min[2] - 0.01]));
+    const near = scope.track(solid.intersect(box));
+    return [...near.getMesh().runOriginalID];
   });
 }
 
