@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkgconf
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils python3
   chromium fonts-dejavu-core
   nodejs npm
 )

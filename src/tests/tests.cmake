@@ -66,6 +66,7 @@ if(XVFB)
   add_test(NAME e2e.drop_file
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/drop_file.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-drag-source>)
+  add_test(NAME e2e.write_order COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/write_order.sh" $<TARGET_FILE:brivel-driver-host>)
   add_test(NAME e2e.close_during_write
            COMMAND ${BRIVEL_XVFB} bash "${BRIVEL_E2E}/close_during_write.sh" $<TARGET_FILE:brivel-driver-host>
                    $<TARGET_FILE:brivel-close-window>)

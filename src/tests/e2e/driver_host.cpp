@@ -5,16 +5,20 @@
 //   E2E-LOADED <ms>      the page finished loading, ms after BRIVEL_E2E_T0 (ns since the epoch)
 //   E2E-RESULT <json>    the function's result
 //   E2E-ERROR <text>     it threw
+//   E2E-SAVE-NAME <text> the text of a save dialog's name box: when the dialog shows and each
+//                        time the text changes, so that a test sees what its keys typed there
 //
 // With BRIVEL_E2E_CLOSE=1 the window is then closed as by its close button. The function gets one
 // argument, `e2eDeadline`: BRIVEL_E2E_DEADLINE (ms since the epoch, as Date.now() counts), the
 // moment by which its waits give up, or Infinity without it.
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -52,6 +56,24 @@ void onScriptDone(GObject* source, GAsyncResult* result, gpointer) {
   if (close && std::string(close) == "1") application->closeWindow("main");
 }
 
+void reportSaveName(GtkEditable* entry, gpointer) {
+  std::printf("E2E-SAVE-NAME %s\n", gtk_entry_get_text(GTK_ENTRY(entry)));
+  std::fflush(stdout);
+}
+
+// The name box of a save dialog is the file chooser's own entry; it is watched from when it shows.
+gboolean onWidgetMapped(GSignalInvocationHint*, guint, const GValue* values, gpointer) {
+  auto* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+  if (std::strcmp(G_OBJECT_TYPE_NAME(widget), "GtkFileChooserEntry") != 0) return TRUE;
+  if (!GTK_IS_FILE_CHOOSER_DIALOG(gtk_widget_get_toplevel(widget)) || g_object_get_data(G_OBJECT(widget), "e2e-watched")) {
+    return TRUE;
+  }
+  g_object_set_data(G_OBJECT(widget), "e2e-watched", widget);
+  g_signal_connect(widget, "changed", G_CALLBACK(reportSaveName), nullptr);
+  reportSaveName(GTK_EDITABLE(widget), nullptr);
+  return TRUE;
+}
+
 void onPageLoaded(const std::string&, WebKitWebView* view) {
   std::printf("E2E-LOADED %.1f\n", millisecondsSinceStart());
   std::fflush(stdout);
@@ -79,6 +101,8 @@ int main() {
     hooks.beforeRun = [](brivel::shell::Application& app) {
       application = &app;
       app.onPageLoaded(onPageLoaded);
+      g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+      g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, onWidgetMapped, nullptr, nullptr);
     };
     brivel::runApplicationWith(hooks);
   });

@@ -137,12 +137,27 @@ expect_field() { # expect_field <json> <key> <expected>
 # dialog_open <id>: that save dialog window is still shown (each dialog is a window of its own).
 dialog_open() { xdotool search --onlyvisible --name '^Save$' 2>/dev/null | grep -qx "$1"; }
 
-# type_path <path> [replace]: types the path into the save dialog that has the focus. With
-# "replace", the question whether to replace an existing file is answered with its default
-# button, Replace, once it is shown.
+# save_name: the text of the save dialog's name box, as the host last reported it (the driver host
+# prints it when the box shows and whenever it changes).
+save_name() { { grep '^E2E-SAVE-NAME ' "$HOST_OUT" || true; } | tail -n1 | cut -d' ' -f2-; }
+save_name_is() { [[ $(save_name) == "$1" ]]; }
+
+# type_path <path> [replace]: types the path into the save dialog that has the focus, and presses
+# Return only once its name box holds exactly the path: keys lost or doubled on a busy machine, or
+# a completion that the chooser put in while the keys came, are cleared and the path is typed
+# again. With "replace", the question whether to replace an existing file is answered with its
+# default button, Replace, once it is shown.
 type_path() {
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$1"
+  until save_name_is "$1"; do
+    dialog_has_focus || return 0
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    dialog_awaited save_name_is "" || continue
+    dialog_has_focus || return 0
+    xdotool type --delay 5 "$1"
+    dialog_awaited save_name_is "$1" && break
+    DIALOG_PATIENCE=$((DIALOG_PATIENCE * 2))
+    echo "the save dialog's name box holds '$(save_name)'; typing the path again" >&2
+  done
   dialog_has_focus || return 0
   xdotool key --clearmodifiers Return
   if [[ ${2-} == replace ]] && dialog_awaited replace_question_or_closed; then

@@ -72,16 +72,25 @@ const keyless = await fetch('/__brivel__/ipc/' + encodeURIComponent('plugin:fs|w
   headers: { path: encodeURIComponent(env.home + '/keyless.bin'), options: '{}' },
 });
 out.keylessPost = keyless.status + ' ' + await keyless.text();
+// The host decides on a navigation when the page starts it, before it reads a call sent after it:
+// once a later call is answered, a navigation the host allowed would be under way.
+const decided = async () => {
+  await new Promise((resolve) => setTimeout(resolve, 0));  // the navigation starts
+  await ipc.invoke('plugin:app|version');
+};
 // Frames cannot be loaded, so none can reach the bridge.
 const frame = document.createElement('iframe');
+let frameLoads = 0;
+frame.addEventListener('load', () => { frameLoads++; });
 frame.srcdoc = '<p>frame</p>';
 document.body.appendChild(frame);
-await new Promise((resolve) => setTimeout(resolve, 300));
-out.frameLoaded = !!(frame.contentDocument && frame.contentDocument.body && frame.contentDocument.body.textContent === 'frame');
+await decided();
+// A page that leaves for another origin would end this script: no result would come.
 location.href = 'file:///etc/hostname';
-await new Promise((resolve) => setTimeout(resolve, 800));
+await decided();
 out.afterNavigation = location.href;
 out.popup = window.open('brivel://localhost/index.html') === null;
+out.frameLoaded = frameLoads > 0 || !!(frame.contentDocument && frame.contentDocument.body && frame.contentDocument.body.textContent === 'frame');
 return out;
 JS
 BRIVEL_E2E_SCRIPT="$E2E_ROOT/scenario.js" BRIVEL_E2E_CLOSE=1 start_host "$1"
