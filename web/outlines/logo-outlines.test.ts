@@ -264,6 +264,8 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
   it.each([
     ['entities that refer to each other', `<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;">]>${open}<title>&b;</title><rect width="1" height="1"/></svg>`],
     ['more start tags than the limit, though nothing draws them', `${open}<defs>${'<g/>'.repeat(svgLimits.tags)}</defs><rect width="1" height="1"/></svg>`],
+    ['more style rules than the limit, though they set nothing', `${open}<style>${'a{}'.repeat(svgLimits.blocks + 1)}</style><rect width="1" height="1"/></svg>`],
+    ['braces written as character references beyond the limit', `${open}<style>${'a&#x7b;}'.repeat(svgLimits.blocks / 2)}${'a&#0123;}'.repeat(svgLimits.blocks / 2 + 1)}</style><rect width="1" height="1"/></svg>`],
   ])('refuses %s before the text is parsed', async (_, markup) => {
     const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
     await expect(svgToVectorData(file(markup))).rejects.toThrow(svgTooComplexMessage);

@@ -26,6 +26,11 @@ export const svgLimits = Object.freeze({
    * element, even one that nothing draws.
    */
   tags: 50_000,
+  /**
+   * Opening braces in the text, written or as character references: the web engine reads every
+   * style sheet as it parses the text, in time that grows with its rules.
+   */
+  blocks: 50_000,
   /** Elements with every `use` reference expanded. */
   elements: 10_000,
   nesting: 256,
@@ -82,12 +87,27 @@ function countStartTags(markup: string): number {
   return count;
 }
 
+/** Opening braces of a text, and character references that make one (entities may hold none). */
+function countBlocks(markup: string): number {
+  let count = 0;
+  for (let i = markup.indexOf('{'); i >= 0; i = markup.indexOf('{', i + 1)) count += 1;
+  for (let i = markup.indexOf('&#'); i >= 0; i = markup.indexOf('&#', i + 2)) {
+    let j = i + 2;
+    const hex = markup[j] === 'x' || markup[j] === 'X';
+    if (hex) j += 1;
+    while (markup[j] === '0') j += 1;
+    const digits = hex ? markup.slice(j, j + 2).toLowerCase() === '7b' : markup.startsWith('123', j);
+    if (digits && markup[j + (hex ? 2 : 3)] === ';') count += 1;
+  }
+  return count;
+}
+
 /**
  * Parses the markup as an SVG document; an XML error refuses the file instead of cutting it short.
  * The declarations are read first, so that the parser never expands entities without a bound.
  */
 export function parseSvgDocument(markup: string): XMLDocument {
-  if (countStartTags(markup) > svgLimits.tags) throw new Error(svgTooComplexMessage);
+  if (countStartTags(markup) > svgLimits.tags || countBlocks(markup) > svgLimits.blocks) throw new Error(svgTooComplexMessage);
   const declarations = readSvgDeclarations(markup, {
     characters: svgLimits.characters,
     references: svgLimits.entityReferences,

@@ -303,6 +303,10 @@ describe('hostile SVG files while the page keeps running', () => {
     ['a polygon of one run of a megabyte of digits', () => `${open}<polygon points="${'9'.repeat(1 << 20)}"/></svg>`, noFilledPaths],
     ['a polyline of a pair and a megabyte of digits', () => `${open}<polyline points="0,0 ${'9'.repeat(1 << 20)}"/></svg>`, noFilledPaths],
     ['only layers and guides that are not shown', () => `${open}<style>.st0{display:none}</style><g class="st0">${mark}</g><g visibility="hidden"><circle r="20"/></g></svg>`, noFilledPaths],
+    ['100 compounds of 10,000 classes over 19,990 groups', () => `${open}<style>${`${'.c'.repeat(10_000)}{display:none}`.repeat(100)}</style><defs>${'<g class="c"/>'.repeat(19_990)}</defs>${mark}</svg>`, tooComplex],
+    ['100,000 substring rules over values of 250,000 characters', () => `${open}<style>${'[data-x*="ab"]{display:none}'.repeat(100_000)}</style>${`<g data-x="${'a'.repeat(250_000)}"/>`.repeat(4)}${mark}</svg>`, tooComplex],
+    ['20,000 substring rules over values of 250,000 characters', () => `${open}<style>${'[data-x*="ab"]{display:none}'.repeat(20_000)}</style>${`<g data-x="${'a'.repeat(250_000)}"/>`.repeat(4)}${mark}</svg>`, tooComplex],
+    ['300,000 rules that set nothing a logo needs', () => `${open}<style>${Array.from({ length: 300_000 }, (_, i) => `.s${i.toString(36)}{fill:red}`).join('')}</style>${mark}</svg>`, tooComplex],
   ])('%s: answered with its sentence', async (_, make, expected) => {
     expect(await answer(make())).toEqual({ answer: expected, ticked: true });
   });
@@ -316,6 +320,10 @@ describe('hostile SVG files while the page keeps running', () => {
       `${open}<style>${Array.from({ length: 990 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(998)}${mark}</svg>`,
     ],
     ['a polygon of 80,000 digits beside it', `${open}<polygon points="${'9'.repeat(80_000)}"/>${mark}</svg>`],
+    [
+      'a list of 100,000 selectors over groups of 50,000 classes',
+      `${open}<style>${Array.from({ length: 100_000 }, (_, i) => `.k${i}`).join(',')}{display:none}</style>${`<g class="${Array.from({ length: 50_000 }, (_, i) => `c${i}`).join(' ')}"/>`.repeat(4)}${mark}</svg>`,
+    ],
     ['polygons of half a megabyte of digits after a pair beside it', `${open}${`<polygon points="0,0 ${'9'.repeat(1 << 19)}"/>`.repeat(2)}${mark}</svg>`],
   ])('%s: drawn as the plain mark', async (_, markup) => {
     const plain = await answer(`${open}${mark}</svg>`);
