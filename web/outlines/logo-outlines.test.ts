@@ -219,15 +219,41 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
         '<use xlink:href="#g"/>'.repeat(9),
     ],
     ['curves beyond the point limit', () => `<path d="M0 0${'Q1 1 2 2'.repeat(svgLimits.points / 10)}"/>`],
-    [
-      // 2,000 elements tested against 1,001 selectors that hide them.
-      'style rules that hide beyond the selector work',
-      () => `<style>${Array.from({ length: 1001 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(1999)}`,
-    ],
   ])('refuses %s without building any shape', async (_, body) => {
     const toShapes = vi.spyOn(ShapePath.prototype, 'toShapes');
     await expect(svgToVectorData(svg(body()))).rejects.toThrow(svgTooComplexMessage);
     expect(toShapes).not.toHaveBeenCalled();
+  });
+
+  const times = (count: number, item: (i: number) => string) => Array.from({ length: count }, (_, i) => item(i)).join('');
+  const mark = '<rect x="10" y="10" width="20" height="10"/>';
+
+  it.each([
+    // 500 groups, each tested against one compound of 10,000 classes.
+    ['a compound of thousands of classes over many groups', () => `<style>${'.c'.repeat(10_000)}{display:none}</style><defs>${'<g class="c"/>'.repeat(500)}</defs>`],
+    // 100 substring searches through each of four values of 100,000 characters.
+    ['substring rules over long attribute values', () => `<style>${times(100, () => '[data-x*="ab"]{display:none}')}</style>${`<g data-x="${'a'.repeat(100_000)}"/>`.repeat(4)}`],
+    ['rules for every element, a thousand times over', () => `<style>${'*{display:inline}'.repeat(1000)}</style><defs>${'<g/>'.repeat(5000)}</defs>`],
+    // Each rule walks up 250 groups at each of its ten levels, finding no text element above them.
+    ['descendant rules through deep nesting', () => `<style>${times(2000, (i) => `text ${'g '.repeat(9)}path.p${i % 2}{display:inline}`)}</style>${'<g>'.repeat(250)}<path class="p0 p1" d="M0 0h1v1z"/>${'</g>'.repeat(250)}`],
+  ])('refuses style rules of %s before the loader runs', async (_, body) => {
+    const toShapes = vi.spyOn(ShapePath.prototype, 'toShapes');
+    await expect(svgToVectorData(svg(body() + mark))).rejects.toThrow(svgTooComplexMessage);
+    expect(toShapes).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [
+      'an export with a class per colour over thousands of paths, one class hiding a layer',
+      `<style>${times(2000, (i) => `.st${i}{fill:#${(i * 4099).toString(16).padStart(6, '0').slice(-6)};fill-rule:evenodd}`)}.st7{display:none}</style>` +
+        times(5000, (i) => `<path class="st${i % 2000}" d="M${i % 100} ${(i * 7) % 100}h1v1h-1z"/>`),
+      5000 - 3,
+    ],
+    ['id rules for a thousand layers, every other one hidden', `<style>${times(500, (i) => `#layer${2 * i}{display:none}`)}</style>` + times(1000, (i) => `<g id="layer${i}"><rect x="${i % 100}" width="1" height="1"/></g>`), 500],
+    ['a descendant rule under classes on every element', `<style>svg .guide path { display: none }</style>` + times(3000, (i) => `<g class="${i % 10 ? 'art' : 'guide'}"><path d="M${i % 100} 0h1v1z"/></g>`), 2700],
+    ['selectors over groups of thousands of classes', `<style>${times(20_000, (i) => `.k${i}{display:none}`)}</style>${`<g class="${times(5000, (i) => ` c${i}`)}"><rect width="1" height="1"/></g>`.repeat(4)}`, 4],
+  ])('accepts %s', async (_, body, count) => {
+    expect(await contoursOf(body)).toHaveLength(count);
   });
 
   it('accepts a path of as many subpaths and points as the shape work allows', async () => {
@@ -238,6 +264,8 @@ describe('svgToVectorData: work bounded before the shapes are built', () => {
   it.each([
     ['entities that refer to each other', `<!DOCTYPE svg [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;&a;">]>${open}<title>&b;</title><rect width="1" height="1"/></svg>`],
     ['more start tags than the limit, though nothing draws them', `${open}<defs>${'<g/>'.repeat(svgLimits.tags)}</defs><rect width="1" height="1"/></svg>`],
+    ['more style rules than the limit, though they set nothing', `${open}<style>${'a{}'.repeat(svgLimits.blocks + 1)}</style><rect width="1" height="1"/></svg>`],
+    ['braces written as character references beyond the limit', `${open}<style>${'a&#x7b;}'.repeat(svgLimits.blocks / 2)}${'a&#0123;}'.repeat(svgLimits.blocks / 2 + 1)}</style><rect width="1" height="1"/></svg>`],
   ])('refuses %s before the text is parsed', async (_, markup) => {
     const parse = vi.spyOn(DOMParser.prototype, 'parseFromString');
     await expect(svgToVectorData(file(markup))).rejects.toThrow(svgTooComplexMessage);
@@ -365,9 +393,12 @@ describe('svgToVectorData: content a browser never shows', () => {
     expect(await contoursOf(body)).toEqual(await markOnly());
   });
 
-  it('draws nothing of an SVG whose root is hidden', async () => {
-    const hidden = file(`<svg xmlns="http://www.w3.org/2000/svg" display="none">${mark}</svg>`);
-    await expect(svgToVectorData(hidden)).rejects.toThrow(svgNoFilledPathsMessage);
+  it.each([
+    ['a display attribute of none', '<svg xmlns="http://www.w3.org/2000/svg" display="none">'],
+    ['display:none in its style', '<svg xmlns="http://www.w3.org/2000/svg" style="display: none">'],
+    ['a language nobody reads', '<svg xmlns="http://www.w3.org/2000/svg" systemLanguage="zz">'],
+  ])('draws what a root of %s holds, as a browser paints an SVG image', async (_, root) => {
+    expect(JSON.parse(await svgToVectorData(file(`${root}${mark}</svg>`)))).toEqual(await markOnly());
   });
 
   it('still draws a symbol where a use refers to it', async () => {

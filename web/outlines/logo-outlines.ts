@@ -26,6 +26,11 @@ export const svgLimits = Object.freeze({
    * element, even one that nothing draws.
    */
   tags: 50_000,
+  /**
+   * Opening braces in the text, written or as character references: the web engine reads every
+   * style sheet as it parses the text, in time that grows with its rules.
+   */
+  blocks: 50_000,
   /** Elements with every `use` reference expanded. */
   elements: 10_000,
   nesting: 256,
@@ -45,10 +50,11 @@ export const svgLimits = Object.freeze({
   /** Characters of the outline data. */
   outlineText: 2_000_000,
   /**
-   * Elements times selector compounds of the style rules that set `display` or `visibility`: each
-   * is one test of an element against a compound.
+   * Work of matching the selectors of the style rules that set what the reader reads: a unit is one
+   * test of a simple selector against an element, or 64 characters of a name or attribute value it
+   * compares. Rules over thousands of layers of a real drawing take a few thousand units.
    */
-  styleWork: 2_000_000,
+  styleWork: 4_000_000,
 });
 
 /** Sampling steps per curve segment of a shape's point extraction. */
@@ -59,9 +65,10 @@ const xlinkNamespace = 'http://www.w3.org/1999/xlink';
 
 /**
  * Content that is never drawn by itself; what it holds is drawn only where a `use` refers to it,
- * so it stays only then (and the walk of painted shapes leaves out its direct drawing).
+ * so it stays only then (and the walk of painted shapes leaves out its direct drawing). Style
+ * sheets go too once the cascade is read: the loader would read their rules again, and its own way.
  */
-const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern']);
+const neverDrawn = new Set(['clipPath', 'mask', 'marker', 'pattern', 'style']);
 /**
  * Paint servers only paint, and the loader resolves each one's chain of references again for
  * every gradient, so they go in any case.
@@ -80,12 +87,27 @@ function countStartTags(markup: string): number {
   return count;
 }
 
+/** Opening braces of a text, and character references that make one (entities may hold none). */
+function countBlocks(markup: string): number {
+  let count = 0;
+  for (let i = markup.indexOf('{'); i >= 0; i = markup.indexOf('{', i + 1)) count += 1;
+  for (let i = markup.indexOf('&#'); i >= 0; i = markup.indexOf('&#', i + 2)) {
+    let j = i + 2;
+    const hex = markup[j] === 'x' || markup[j] === 'X';
+    if (hex) j += 1;
+    while (markup[j] === '0') j += 1;
+    const digits = hex ? markup.slice(j, j + 2).toLowerCase() === '7b' : markup.startsWith('123', j);
+    if (digits && markup[j + (hex ? 2 : 3)] === ';') count += 1;
+  }
+  return count;
+}
+
 /**
  * Parses the markup as an SVG document; an XML error refuses the file instead of cutting it short.
  * The declarations are read first, so that the parser never expands entities without a bound.
  */
 export function parseSvgDocument(markup: string): XMLDocument {
-  if (countStartTags(markup) > svgLimits.tags) throw new Error(svgTooComplexMessage);
+  if (countStartTags(markup) > svgLimits.tags || countBlocks(markup) > svgLimits.blocks) throw new Error(svgTooComplexMessage);
   const declarations = readSvgDeclarations(markup, {
     characters: svgLimits.characters,
     references: svgLimits.entityReferences,
@@ -98,16 +120,20 @@ export function parseSvgDocument(markup: string): XMLDocument {
 }
 
 function elementChildren(element: Element): Element[] {
-  return Array.from(element.children);
+  const children: Element[] = [];
+  for (let child = element.firstElementChild; child; child = child.nextElementSibling) children.push(child);
+  return children;
 }
 
+/** The element and everything in it, in document order. */
 function allElements(root: Element): Element[] {
   const elements: Element[] = [];
-  const stack = [root];
-  while (stack.length > 0) {
-    const element = stack.pop()!;
-    elements.push(element);
-    for (const child of elementChildren(element).reverse()) stack.push(child);
+  let node: Element | null = root;
+  while (node) {
+    elements.push(node);
+    let next: Element | null = node.firstElementChild;
+    for (let done: Element | null = node; !next && done && done !== root; done = done.parentElement) next = done.nextElementSibling;
+    node = next;
   }
   return elements;
 }
@@ -160,19 +186,51 @@ function referencedSubtrees(root: Element, byId: ReadonlyMap<string, Element>): 
 }
 
 /**
+ * Elements the loader reads the style of; for the others it hands their parent's style on to their
+ * children.
+ */
+const loaderStyled = new Set(['svg', 'g', 'use', 'path', 'rect', 'polygon', 'polyline', 'circle', 'ellipse', 'line']);
+
+/**
+ * Puts the fill rule of the cascade where the loader reads it: as each element's own attribute,
+ * with the inline style's and any invalid attribute taken out, and carried down to the children of
+ * an element whose style the loader does not read (a link, a switch). A child of such an element
+ * that a `use` also draws elsewhere keeps the carried rule there too. Classes go: the loader would
+ * only look each one up in the style sheets it no longer sees.
+ */
+function handStyleToLoader(root: Element, paint: ReadonlyMap<Element, ElementPaint>): void {
+  const carried = new Map<Element, string | undefined>();
+  for (const element of allElements(root)) {
+    const parent = element === root ? null : element.parentElement;
+    // What is reached only through a reference inherits from the `use`, as the loader does.
+    const reference = element.nodeName === 'symbol' || parent?.nodeName === 'defs';
+    const inherited = parent && !reference && !loaderStyled.has(parent.nodeName) ? carried.get(parent) : undefined;
+    const own = paint.get(element)?.fillRule ?? inherited;
+    carried.set(element, own);
+    element.removeAttribute('fill-rule');
+    element.removeAttribute('class');
+    if (element.getAttribute('style')?.includes('fill-rule')) (element as SVGElement).style?.removeProperty('fill-rule');
+    if (own) element.setAttribute('fill-rule', own);
+  }
+}
+
+/**
  * Reads what a browser paints of every element, and removes what it leaves out of the picture
- * wherever it stands: elements of `display: none` and clip paths, masks, markers and patterns,
- * which the loader would otherwise draw as shapes, unless a `use` refers into them (its copy is
- * painted by its own display); paint servers; shapes with nothing to draw. Symbols outside `defs`
- * move into one, so that they are drawn only where a `use` refers to them. What stays of hidden
- * content is left out shape by shape when the contours are taken.
+ * wherever it stands: elements that are not rendered, children a `switch` does not render, and
+ * clip paths, masks, markers and patterns, which the loader would otherwise draw as shapes, unless
+ * a `use` refers into them (its copy is painted by its own display); paint servers and style
+ * sheets; shapes with nothing to draw. Symbols outside `defs` move into one, so that they are drawn
+ * only where a `use` refers to them. What stays of hidden content is left out shape by shape when
+ * the contours are taken.
  */
 export function removeInvisibleContent(document: XMLDocument): Map<Element, ElementPaint> {
   const root = document.documentElement;
   const paint = readSvgPaint(document, svgLimits.styleWork);
   if (!paint) throw new Error(svgTooComplexMessage);
-  const hidden = (element: Element) => paint.get(element)?.displayNone === true && !ownDisplayIgnored.has(element.localName);
-  if (hidden(root)) root.replaceChildren();
+  const hidden = (element: Element) => {
+    const own = paint.get(element);
+    return (own?.unrendered === true && !ownDisplayIgnored.has(element.localName)) || own?.switchedOff === true;
+  };
   const referenced = referencedSubtrees(root, elementsById(root));
   for (const element of allElements(root)) {
     if (element === root || !element.isConnected) continue;
@@ -186,6 +244,7 @@ export function removeInvisibleContent(document: XMLDocument): Map<Element, Elem
     root.appendChild(defs);
     for (const symbol of symbols) if (!hasAncestor(symbol, 'defs')) defs.appendChild(symbol);
   }
+  handStyleToLoader(root, paint);
   return paint;
 }
 

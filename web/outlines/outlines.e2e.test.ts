@@ -303,6 +303,10 @@ describe('hostile SVG files while the page keeps running', () => {
     ['a polygon of one run of a megabyte of digits', () => `${open}<polygon points="${'9'.repeat(1 << 20)}"/></svg>`, noFilledPaths],
     ['a polyline of a pair and a megabyte of digits', () => `${open}<polyline points="0,0 ${'9'.repeat(1 << 20)}"/></svg>`, noFilledPaths],
     ['only layers and guides that are not shown', () => `${open}<style>.st0{display:none}</style><g class="st0">${mark}</g><g visibility="hidden"><circle r="20"/></g></svg>`, noFilledPaths],
+    ['100 compounds of 10,000 classes over 19,990 groups', () => `${open}<style>${`${'.c'.repeat(10_000)}{display:none}`.repeat(100)}</style><defs>${'<g class="c"/>'.repeat(19_990)}</defs>${mark}</svg>`, tooComplex],
+    ['100,000 substring rules over values of 250,000 characters', () => `${open}<style>${'[data-x*="ab"]{display:none}'.repeat(100_000)}</style>${`<g data-x="${'a'.repeat(250_000)}"/>`.repeat(4)}${mark}</svg>`, tooComplex],
+    ['20,000 substring rules over values of 250,000 characters', () => `${open}<style>${'[data-x*="ab"]{display:none}'.repeat(20_000)}</style>${`<g data-x="${'a'.repeat(250_000)}"/>`.repeat(4)}${mark}</svg>`, tooComplex],
+    ['300,000 rules that set nothing a logo needs', () => `${open}<style>${Array.from({ length: 300_000 }, (_, i) => `.s${i.toString(36)}{fill:red}`).join('')}</style>${mark}</svg>`, tooComplex],
   ])('%s: answered with its sentence', async (_, make, expected) => {
     expect(await answer(make())).toEqual({ answer: expected, ticked: true });
   });
@@ -316,6 +320,10 @@ describe('hostile SVG files while the page keeps running', () => {
       `${open}<style>${Array.from({ length: 990 }, (_, i) => `g.a${i} > rect{display:none}`).join('')}</style>${'<g/>'.repeat(998)}${mark}</svg>`,
     ],
     ['a polygon of 80,000 digits beside it', `${open}<polygon points="${'9'.repeat(80_000)}"/>${mark}</svg>`],
+    [
+      'a list of 100,000 selectors over groups of 50,000 classes',
+      `${open}<style>${Array.from({ length: 100_000 }, (_, i) => `.k${i}`).join(',')}{display:none}</style>${`<g class="${Array.from({ length: 50_000 }, (_, i) => `c${i}`).join(' ')}"/>`.repeat(4)}${mark}</svg>`,
+    ],
     ['polygons of half a megabyte of digits after a pair beside it', `${open}${`<polygon points="0,0 ${'9'.repeat(1 << 19)}"/>`.repeat(2)}${mark}</svg>`],
   ])('%s: drawn as the plain mark', async (_, markup) => {
     const plain = await answer(`${open}${mark}</svg>`);
@@ -351,8 +359,17 @@ describe('shapes a browser does not paint, against the browser\u2019s own pictur
     }, markup);
   }
 
-  it.each([
-    ['a layer hidden by a style class', `<style>.st0{display:none;}</style><g class="st0"><rect width="100" height="100"/></g>${mark}`],
+  const big = '<rect width="100" height="100"/>';
+  const holey = 'd="M0 0H40V40H0Z M10 10H30V30H10Z"';
+  const evenOdd = `<path fill-rule="evenodd" ${holey}/>`;
+  const nonZero = `<path ${holey}/>`;
+  const classes = (count: number) => '.a'.repeat(count);
+  const nested = (depth: number, inner: string) => `${'<g>'.repeat(depth)}${inner}${'</g>'.repeat(depth)}`;
+
+  // Each case is drawn by the browser and read by us beside a plain reference (the mark unless
+  // given): the browser's two pictures must agree, and so must our two readings.
+  it.each<[string, string, string?]>([
+    ['a layer hidden by a style class', `<style>.st0{display:none;}</style><g class="st0">${big}</g>${mark}`],
     ['an inkscape layer hidden in its style', `<g style="display:none"><path d="M0 0H100V100H0Z"/></g>${mark}`],
     ['guides of hidden visibility by a sheet rule', `<style>svg > .guide { visibility: hidden }</style><circle class="guide" cx="80" cy="80" r="20"/>${mark}`],
     ['a hidden group with a visible child', `<g visibility="hidden"><circle cx="80" cy="80" r="20"/><g visibility="visible">${mark}</g></g>`],
@@ -360,17 +377,103 @@ describe('shapes a browser does not paint, against the browser\u2019s own pictur
     ['a sheet rule over the presentation attribute', '<style>rect{display:inline}</style><rect display="none" x="10" y="10" width="20" height="10"/>'],
     ['a use of a shape in a group that is not displayed', '<g display="none"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
     ['a visible use of a shape in a hidden group', '<g visibility="hidden"><rect id="r" width="20" height="10"/></g><use xlink:href="#r" x="10" y="10"/>'],
-    ['a use of a symbol that is not displayed', `<symbol id="s" style="display:none"><rect width="100" height="100"/></symbol><use xlink:href="#s"/>${mark}`],
+    ['a use of a symbol that is not displayed', `<symbol id="s" style="display:none">${big}</symbol><use xlink:href="#s"/>${mark}`],
     ['a use of what a clip path holds', '<clipPath id="c"><rect id="r" x="10" y="10" width="20" height="10"/><circle r="90"/></clipPath><use xlink:href="#r"/>'],
     [
       'shapes inside a use, a shape, a title and an unknown element',
-      `<use><rect width="100" height="100"/></use><rect width="0" height="0"><circle r="90"/></rect><title><rect width="100" height="100"/></title><frame><rect width="100" height="100"/></frame>${mark}`,
+      `<use>${big}</use><rect width="0" height="0"><circle r="90"/></rect><title>${big}</title><frame>${big}</frame>${mark}`,
     ],
+
+    // Conditions outside a switch.
+    ['a shape in a language nobody reads', `<rect systemLanguage="zz" width="100" height="100"/>${mark}`],
+    ['a group in no language', `<g systemLanguage=""><circle r="90"/></g>${mark}`],
+    ['a group in the reader\u2019s language among others', `<g systemLanguage="fr, en-GB">${mark}</g>`],
+    ['a shape that needs an unknown extension', `<rect requiredExtensions="http://ns.example.com/editor" width="100" height="100"/>${mark}`],
+    ['a shape that needs an empty list of extensions', `<rect requiredExtensions=" " width="100" height="100"/>${mark}`],
+    ['a shape that needs HTML and MathML', `<rect requiredExtensions="http://www.w3.org/1999/xhtml http://www.w3.org/1998/Math/MathML" x="10" y="10" width="20" height="10"/>`],
+    ['a shape with required features, which are no longer tested', `<rect requiredFeatures="http://example.com/none" x="10" y="10" width="20" height="10"/>`],
+    ['a use of a shape in a language nobody reads', `<defs><rect id="r" systemLanguage="zz" width="100" height="100"/></defs><use xlink:href="#r"/>${mark}`],
+    ['a use in a language nobody reads', `<defs><rect id="r" width="100" height="100"/></defs><use systemLanguage="zz" xlink:href="#r"/>${mark}`],
+    ['a use of a symbol in a language nobody reads', `<symbol id="s" systemLanguage="zz">${big}</symbol><use xlink:href="#s"/>${mark}`],
+    ['a use of a shape in defs in a language nobody reads', '<defs systemLanguage="zz"><rect id="r" x="10" y="10" width="20" height="10"/></defs><use xlink:href="#r"/>'],
+
+    // What a switch renders.
     ['a switch that paints its first child it can', `<switch><g requiredExtensions="x"><circle r="70"/></g>${mark}<circle r="90"/></switch>`],
-  ])('%s: read as the browser paints it', async (_, body) => {
-    const plain = await seen(`${open}${mark}</svg>`);
+    ['a switch whose first child is a title', `<switch><title>logo</title>${big}</switch>${mark}`],
+    ['a switch whose first child is a description', `<switch><desc>logo</desc>${big}</switch>${mark}`],
+    ['a switch whose first child is a style sheet', `<switch><style>.q{}</style>${big}</switch>${mark}`],
+    ['a switch whose first child is a gradient', `<switch><linearGradient id="l"/>${big}</switch>${mark}`],
+    ['a switch whose first child is not displayed', `<switch><rect display="none" width="1" height="1"/>${big}</switch>${mark}`],
+    ['a switch that chooses a title, which has no conditions', `<switch><g systemLanguage="zz"><circle r="90"/></g><title systemLanguage="zz">t</title>${big}</switch>${mark}`],
+    ['a switch that passes over HTML', `<switch><p xmlns="http://www.w3.org/1999/xhtml"/>${mark}<circle r="90"/></switch>`],
+    ['a use of a child its switch does not render', `<switch>${mark}<circle id="c" cx="70" cy="70" r="10"/></switch><use xlink:href="#c"/>`, `${mark}<circle cx="70" cy="70" r="10"/>`],
+
+    // Style sheets a browser does not apply, and ones it does.
+    ['a sheet for print', `<style media="print">.h{display:none}</style><rect class="h" x="10" y="10" width="20" height="10"/>`],
+    ['a sheet for print and screen', `<style media="print, screen">.h{display:none}</style><rect class="h" width="100" height="100"/>${mark}`],
+    ['a sheet for all but print', `<style media="not print">.h{display:none}</style><rect class="h" width="100" height="100"/>${mark}`],
+    ['a sheet of another language', `<style type="text/less">.h{display:none}</style><rect class="h" x="10" y="10" width="20" height="10"/>`],
+    ['a sheet of CSS in capitals', `<style type="TEXT/CSS">.h{display:none}</style><rect class="h" width="100" height="100"/>${mark}`],
+    ['a fill rule of a sheet for print', `<style media="print">.a{fill-rule:evenodd}</style><path class="a" ${holey}/>`, nonZero],
+
+    // Selector lists with a selector that is not one drop the whole rule.
+    ['an unknown pseudo-class in the list', `<style>rect, :unknown {display:none}</style>${mark}`],
+    ['an unknown pseudo-element in the list', `<style>rect, ::unknown {display:none}</style>${mark}`],
+    ['an unknown function in the list', `<style>rect, :unknown(x) {display:none}</style>${mark}`],
+    ['a class that starts with a digit in the list', `<style>rect, .5x {display:none}</style>${mark}`],
+    ['two combinators in a row in the list', `<style>rect, g > > g {display:none}</style>${mark}`],
+    ['an undeclared namespace in the list', `<style>rect, a|b {display:none}</style>${mark}`],
+    ['an attribute test without a value in the list', `<style>rect, [x=] {display:none}</style>${mark}`],
+    ['an empty selector at the end of the list', `<style>rect, {display:none}</style>${mark}`],
+    ['a type in capitals, which XML tells apart', `<style>RECT {display:none}</style>${mark}`],
+    ['a pseudo-element, which is valid', `<style>.h, ::before {display:none}</style><rect class="h" width="100" height="100"/>${mark}`],
+    ['a hover rule beside, which is valid', `<style>.h, :hover {display:none}</style><rect class="h" width="100" height="100"/>${mark}`],
+    ['a functional pseudo-class beside, which is valid', `<style>.h, :is(text) {display:none}</style><rect class="h" width="100" height="100"/>${mark}`],
+
+    // Names with escapes, and tests of attributes and structure.
+    ['a class of digits written as an escape', `<style>.\\31 23{display:none}</style><rect class="123" width="100" height="100"/>${mark}`],
+    ['a class with an escaped full stop', `<style>.a\\.b{display:none}</style><rect class="a.b" width="100" height="100"/>${mark}`],
+    ['an id with an escaped colon', `<style>#x\\:y{display:none}</style><rect id="x:y" width="100" height="100"/>${mark}`],
+    ['a class of six hex digits and a letter', `<style>.\\000061b{display:none}</style><rect class="ab" width="100" height="100"/>${mark}`],
+    ['an escaped space inside one class', `<style>.a\\ b{display:none}</style><rect class="a b" x="10" y="10" width="20" height="10"/>`],
+    ['an attribute in any letter case', `<style>[class="ST0" i]{display:none}</style><rect class="st0" width="100" height="100"/>${mark}`],
+    ['an attribute of any namespace', `<style>[*|href]{display:none}</style><rect xlink:href="#a" width="100" height="100"/>${mark}`],
+    ['an attribute without a namespace, which xlink is not', `<style>[href]{display:none}</style><rect xlink:href="#a" x="10" y="10" width="20" height="10"/>`],
+    ['substring tests of an attribute', `<style>[data-x^=a][data-x$=c][data-x*=b]{display:none}</style><rect data-x="abc" width="100" height="100"/>${mark}`],
+    ['the last child and the first of a type', `<style>rect:last-child, :root > g:first-of-type {display:none}</style><g>${big}</g>${mark}<rect width="100" height="100"/>`],
+    ['a descendant and a sibling rule', `<style>g g rect, rect ~ circle {display:none}</style>${nested(2, big)}${mark}<circle r="90"/>`],
+
+    // Specificity, each of its three counts going as far as 255.
+    ['equal specificity past 255 classes', `<style>${classes(300)}{display:none} ${classes(256)}{display:inline}</style><rect class="a" x="10" y="10" width="20" height="10"/>`],
+    ['255 classes over 254', `<style>${classes(255)}{display:none} ${classes(254)}{display:inline}</style><rect class="a" width="100" height="100"/>${mark}`],
+    ['an id over a thousand classes', `<style>${classes(1000)}{display:none} #i{display:inline}</style><rect id="i" class="a" x="10" y="10" width="20" height="10"/>`],
+
+    // The root's own display and conditions, and display: contents.
+    ['a root of display none', `<style>svg{display:none}</style>${mark}`],
+    ['a group of display contents', `<g style="display:contents">${mark}</g>`],
+    ['a shape of display contents', `<rect style="display:contents" width="100" height="100"/>${mark}`],
+    ['a link of display contents', `<a style="display:contents">${big}</a>${mark}`],
+    ['a use of display contents', `<defs><rect id="r" x="10" y="10" width="20" height="10"/></defs><use style="display:contents" xlink:href="#r"/>`],
+
+    // Fill rules from the cascade.
+    ['a fill rule of a child rule', `<style>g > path{fill-rule:evenodd}</style><g><path ${holey}/></g>`, evenOdd],
+    ['a fill rule through a link', `<style>.a{fill-rule:evenodd}</style><a class="a"><path ${holey}/></a>`, evenOdd],
+    ['an invalid fill rule under an even-odd group', `<g fill-rule="evenodd"><path fill-rule="bogus" ${holey}/></g>`, evenOdd],
+    ['an inline fill rule over a class', `<style>.a{fill-rule:evenodd}</style><path class="a" style="fill-rule:nonzero" ${holey}/>`, nonZero],
+    ['an important fill rule over the inline one', `<style>.a{fill-rule:evenodd !important}</style><path class="a" style="fill-rule:nonzero" ${holey}/>`, evenOdd],
+  ])('%s: read as the browser paints it', async (_, body, reference = mark) => {
+    const expected = await seen(`${open}${reference}</svg>`);
     const file = await seen(`${open}${body}</svg>`);
-    expect(file.picture).toBe(plain.picture);
-    expect(file.outlines).toBe(plain.outlines);
+    expect(file.picture).toBe(expected.picture);
+    expect(file.outlines).toBe(expected.outlines);
+  });
+
+  it.each([
+    ['a display attribute of none', 'display="none"'],
+    ['a language nobody reads', 'systemLanguage="zz"'],
+  ])('paints what a root of %s holds', async (_, attribute) => {
+    const plain = await seen(`${open}${mark}</svg>`);
+    const file = await seen(`${open.replace('<svg ', `<svg ${attribute} `)}${mark}</svg>`);
+    expect(file).toEqual(plain);
   });
 });

@@ -44,6 +44,8 @@ describe('readSvgDeclarations', () => {
     ['an attribute default that refers to an entity', withSubset('<!ENTITY a "x"><!ATTLIST rect class CDATA "&a;">')],
     ['an entity that holds markup', withSubset('<!ENTITY a "<g><!-- x --></g>">')],
     ['a character reference that builds markup', withSubset('<!ENTITY a "&#60;g/>">')],
+    ['an entity that holds a style rule', withSubset('<!ENTITY r ".a{display:none}">')],
+    ['a character reference that opens a block', withSubset('<!ENTITY r ".a&#x7B;display:none}">')],
   ])('refuses %s as too complex', (_, text) => {
     expect(verdict(text)).toBe('too-complex');
   });

@@ -97,20 +97,23 @@ class Scanner {
  * The length of an entity's replacement text. Character references are replaced when the entity is
  * declared, so one that yields "&" or "%" would make a reference out of the value: refused, as is any
  * entity or parameter entity reference. Markup is refused too: some engines take time that grows
- * with the square of the elements and comments that references bring in.
+ * with the square of the elements and comments that references bring in; and so are the braces of
+ * style rules, whose number is bounded before the text is parsed.
  */
 function replacementLength(value: string, entity: string): number {
   let length = value.length;
-  for (let i = value.search(/[%<&]/); i >= 0 && i < value.length; i += 1) {
+  for (let i = value.search(/[%<&{]/); i >= 0 && i < value.length; i += 1) {
     const c = value[i];
     if (c === '%') throw tooComplex(`the value of ${entity} refers to a parameter entity`);
     if (c === '<') throw tooComplex(`the value of ${entity} holds markup`);
+    if (c === '{') throw tooComplex(`the value of ${entity} opens a block`);
     if (c !== '&') continue;
     const match = /^&#(?:x([0-9A-Fa-f]{1,6})|([0-9]{1,7}));/.exec(value.slice(i, i + 12));
     if (!match) throw tooComplex(`the value of ${entity} refers to another entity`);
     const code = match[1] !== undefined ? parseInt(match[1], 16) : parseInt(match[2], 10);
     if (code === 0x26 || code === 0x25) throw tooComplex(`the value of ${entity} builds a reference`);
     if (code === 0x3c) throw tooComplex(`the value of ${entity} builds markup`);
+    if (code === 0x7b) throw tooComplex(`the value of ${entity} builds a block`);
     if (code > 0x10ffff) throw malformed(`a character reference out of range in ${entity}`);
     length -= match[0].length - (code > 0xffff ? 2 : 1);
     i += match[0].length - 1;
