@@ -8,8 +8,8 @@ import type { StageProps } from './editor/Stage';
 import { applyTemplate, findTemplate, templateCatalog } from './model/templates';
 import type { ProjectRecord } from './projects/storage';
 import { App } from './App';
-import { failureMessage } from './shell/notices';
-import { snapshotOf } from './shell/useEditedDesign';
+import { failureMessage } from './notices';
+import { snapshotOf } from './useEditedDesign';
 
 // The shell's flows under jsdom. The stage (WebGL) and the export's file writing are replaced here;
 // the generation client runs for real against a scripted worker.

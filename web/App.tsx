@@ -19,10 +19,10 @@ import { useDesignOpening } from './projects/useDesignOpening';
 import { useProjectListActions } from './projects/useProjectListActions';
 import { useProjectThumbnail } from './projects/useProjectThumbnail';
 import { useSaveFlow } from './projects/useSaveFlow';
-import { NoticeRegions, useNotices } from './shell/notices';
-import { useEditedDesign } from './shell/useEditedDesign';
-import { useExportFlow } from './shell/useExportFlow';
-import { useViewLanding, type StudioView } from './shell/view-focus';
+import { NoticeRegions, useNotices } from './notices';
+import { useEditedDesign } from './useEditedDesign';
+import { useExportFlow } from './useExportFlow';
+import { useViewLanding, type StudioView } from './view-focus';
 import { useGeneration } from './useGeneration';
 import type { PreviewViewportHandle } from './viewport/PreviewViewport';
 

@@ -43,7 +43,7 @@ import {
 import { CustomBandEditor } from './CustomBandEditor';
 import { MarkingsPanel } from './MarkingsPanel';
 import { GroupHeading, SectionLabel } from './PanelHeadings';
-import type { NoticeHandler } from './notice';
+import type { NoticeHandler } from '../notices';
 import { StandPanel } from './StandPanel';
 import { storedText } from './stored-text';
 

@@ -8,7 +8,7 @@ import { RangeField } from '../controls/RangeField';
 import { createCustomBand, maxCustomBands, type CustomBand } from '../model/markings';
 import { roundHalfUp } from '../model/stored-values';
 import { selectedEntry } from './entry-selection';
-import type { NoticeHandler } from './notice';
+import type { NoticeHandler } from '../notices';
 
 export interface CustomBandEditorProps {
   bands: CustomBand[];

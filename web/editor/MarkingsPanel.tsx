@@ -24,7 +24,7 @@ import { markingSizeLabel } from '../model/size-labels';
 import { selectedEntry } from './entry-selection';
 import { failureText, logoFileAccept, prepareLogoFile } from './logo-file';
 import { fontOptions, placementOptions, reliefOptions } from './marking-options';
-import type { NoticeHandler } from './notice';
+import type { NoticeHandler } from '../notices';
 import { startOutlineRun } from './outline-run';
 
 export interface MarkingsPanelProps {

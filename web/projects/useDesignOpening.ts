@@ -2,7 +2,7 @@
 // design shown before until the opened one has its own.
 import { useEffect, useMemo, useState } from 'react';
 import { applyTemplate, type DesignTemplate } from '../model/templates';
-import type { EditedDesign } from '../shell/useEditedDesign';
+import type { EditedDesign } from '../useEditedDesign';
 import type { Generation } from '../useGeneration';
 import type { GenerationResult } from '../../worker/protocol';
 import type { ProjectRecord } from './storage';

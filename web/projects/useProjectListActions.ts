@@ -3,7 +3,7 @@
 import { useRef, useState, type RefObject } from 'react';
 import { useFocusFallback } from '../controls/focus-fallback';
 import { focusablesIn } from '../controls/modal-focus';
-import { controlAfterRemoval } from '../shell/view-focus';
+import { controlAfterRemoval } from '../view-focus';
 import { deleteProject, saveProject, type ProjectList, type ProjectRecord } from './storage';
 
 export interface PendingQuestion {

@@ -1,7 +1,7 @@
 // Saving the edited design as a project: the Save button, the save dialog and what a save takes
 // over (the stored list, the project's id and name, the saved state and the picture owed to it).
 import { useState } from 'react';
-import type { EditedDesign } from '../shell/useEditedDesign';
+import type { EditedDesign } from '../useEditedDesign';
 import { saveProject, type ProjectList } from './storage';
 import type { ProjectThumbnail } from './useProjectThumbnail';
 

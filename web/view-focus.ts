@@ -1,8 +1,8 @@
 // Where the keyboard lands when the control that held it is gone: a view that replaces the one
 // holding the focus, or a project card that left the dashboard.
 import { useLayoutEffect, useRef, type RefObject } from 'react';
-import { focusIsLost } from '../controls/focus-fallback';
-import { focusablesIn } from '../controls/modal-focus';
+import { focusIsLost } from './controls/focus-fallback';
+import { focusablesIn } from './controls/modal-focus';
 
 /** Which view fills the window. */
 export type StudioView = 'projects' | 'templates' | 'editor';

@@ -9,9 +9,9 @@ import {
   type ParameterKey,
   type SeamPattern,
   type SurfacePattern,
-} from '../model/parameters';
-import { changeMode, changePattern, changeSeamPattern } from '../model/rules';
-import { untitledProjectName, type ProjectRecord } from '../projects/storage';
+} from './model/parameters';
+import { changeMode, changePattern, changeSeamPattern } from './model/rules';
+import { untitledProjectName, type ProjectRecord } from './projects/storage';
 
 /** The JSON text of a record with its keys in the record's own order. */
 export function snapshotOf(parameters: Readonly<DesignParameters>): string {

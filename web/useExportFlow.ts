@@ -1,10 +1,10 @@
 // Exporting the current mesh from the editor's export buttons: one export at a time, its notice,
 // and the focus back on the button pressed once the buttons are enabled again.
 import { useRef, useState } from 'react';
-import { useFocusFallback } from '../controls/focus-fallback';
-import { exportMesh, type ExportFormat } from '../export/export-mesh';
-import type { DesignParameters } from '../model/parameters';
-import type { GenerationStatus } from '../../worker/client';
+import { useFocusFallback } from './controls/focus-fallback';
+import { exportMesh, type ExportFormat } from './export/export-mesh';
+import type { DesignParameters } from './model/parameters';
+import type { GenerationStatus } from '../worker/client';
 
 export interface ExportFlowSource {
   /** What the stage shows; only a ready mesh is exported. */

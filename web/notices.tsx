@@ -1,7 +1,12 @@
 // The studio's one notice at a time: the toast's text, how long it shows and the two live regions
 // that announce it (politely as a status, at once as an alert).
 import { useCallback, useEffect, useState } from 'react';
-import type { NoticeTone } from '../editor/notice';
+
+/** How a notice is announced: politely as a status, or at once as an alert (a failure). */
+export type NoticeTone = 'status' | 'alert';
+
+/** Shows a notice in the studio's toast. */
+export type NoticeHandler = (text: string, tone?: NoticeTone) => void;
 
 export const noticeDurationMs = 3500;
 
