@@ -95,13 +95,17 @@ const cases: EdgeCase[] = [
     changes: { mode: 'lattice', pattern: 'triangles', cellFrequency: 6, diameter: 74 },
     outcome: { closed: true },
   },
-  // Struts far wider than the cells fill a plain shell (a full ball when they reach the centre).
+  // Struts far wider than the cells fill a plain shell (a full ball when they reach the centre), or
+  // one whose surfaces ripple over them.
   ...([
-    ['hexagons', 20],
-    ['triangles', 30],
-  ] as const).map(([pattern, diameter]) => ({
-    name: `a lattice of ${pattern} at frequency 8 with struts 10 mm wide on a ${diameter} mm ball`,
-    changes: { mode: 'lattice', pattern, cellFrequency: 8, featureWidth: 10, diameter } as const,
+    ['hexagons', 8, 20],
+    ['triangles', 8, 30],
+    ['hexagons', 8, 72],
+    ['triangles', 8, 72],
+    ['hexagons', 6, 30],
+  ] as const).map(([pattern, cellFrequency, diameter]) => ({
+    name: `a lattice of ${pattern} at frequency ${cellFrequency} with struts 10 mm wide on a ${diameter} mm ball`,
+    changes: { mode: 'lattice', pattern, cellFrequency, featureWidth: 10, diameter } as const,
     outcome: { closed: true } as const,
   })),
   { name: 'the rugby template with its bands 28.8 mm wide', template: 'rugby', changes: { seamWidth: 28.8 }, outcome: { closed: true } },
