@@ -159,7 +159,7 @@ describe('buildLatticeStruts with the kernel', () => {
     const result = measure(solid!);
     expect(result).toMatchObject({ status: 'NoError', ...shape });
     // The default construction takes it where the plain shell does not hold the ripples.
-    const fitted = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments));
+    const fitted = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments, 'enveloped'));
     if (!coveredShell(network, radius, strutRadius, segments)) expect(fitted.volume).toBe(result.volume);
     if (segments === 20) {
       const plain = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments, 'pieces'));

@@ -69,9 +69,13 @@ export function latticePlan(network: SphereNetwork, radius: number): LatticePlan
  * struts as one bent tube mesh and fills each node with the part of its
  * ball that the tubes leave open; `pieces` unites one cylinder per chord
  * and one ball per node in a single batch. All give the same solid to
- * within the tessellation of the parts.
+ * within the tessellation of the parts. `enveloped`, the lattice body's
+ * own, is `fitted` that also writes the struts' union directly where they
+ * close every cell but ripple past their tessellation error
+ * (lattice-ripples.ts); seam tubes keep `fitted`, whose grooves and bands
+ * the later steps judge by the pieces they leave.
  */
-export type LatticeConstruction = 'fitted' | 'tubes' | 'pieces';
+export type LatticeConstruction = 'enveloped' | 'fitted' | 'tubes' | 'pieces';
 
 /**
  * Struts of the given radius along every edge of the network, drawn at the
@@ -86,12 +90,13 @@ export function buildLatticeStruts(
   segments: number,
   construction: LatticeConstruction = 'fitted',
 ): Manifold {
-  const shell = construction === 'fitted' ? coveredShell(network, radius, strutRadius, segments) : null;
+  const fitted = construction === 'fitted' || construction === 'enveloped';
+  const shell = fitted ? coveredShell(network, radius, strutRadius, segments) : null;
   if (shell) return plainShell(kernel, shell);
   const plan = latticePlan(network, radius);
   // Struts that close every cell, with real ripples: their union written directly. A cell whose
   // sides are longer than the struts are thick (twice their radius) stays open.
-  if (construction === 'fitted' && sidesWithinStruts(network, radius, 2 * strutRadius)) {
+  if (construction === 'enveloped' && sidesWithinStruts(network, radius, 2 * strutRadius)) {
     const rippled = rippledLattice(kernel, network, plan.struts, strutRadius, segments);
     if (rippled) return rippled;
   }

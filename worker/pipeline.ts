@@ -46,6 +46,7 @@ import {
   seamHeight,
 } from './markings';
 import { MaterialRegistry, tagMaterial } from './materials';
+import { holesTooLargePrefix } from './perforated-shell';
 import type { GenerationRequest, GenerationResult } from './protocol';
 import { strutSegments } from './quality';
 import { addKeychainLoop, outerRadius, shapeToDiameter } from './shaping';
@@ -268,7 +269,7 @@ const ownSentences: ReadonlySet<string> = new Set([
   wallTooThickMessage,
   socketTooWideMessage,
 ]);
-const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix];
+const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix, holesTooLargePrefix];
 
 /**
  * What the studio is told of a failed build: the error itself when it
@@ -347,7 +348,7 @@ function buildDesign(
     const network = chooseNetwork(parameters);
     solid = lap(
       'lattice',
-      buildLatticeStruts(kernel, network, radii.network, radii.strut, strutSegments(parameters.quality)),
+      buildLatticeStruts(kernel, network, radii.network, radii.strut, strutSegments(parameters.quality), 'enveloped'),
     );
     solid = lap('tag', tagMaterial(solid, registry, 'body'));
     solid = lap('seams', applySeams(kernel, solid, parameters, radii.network, radii.outer, registry, true));
