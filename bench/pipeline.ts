@@ -14,7 +14,7 @@ import { join, resolve } from 'node:path';
 import type { Manifold } from 'manifold-3d';
 import { createCustomBand, createMarking, type Marking } from '../web/model/markings';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
-import { applyTemplate, templateCatalog } from '../web/model/templates';
+import { applyTemplate, findTemplate, templateCatalog } from '../web/model/templates';
 import { writeStl } from '../web/export/stl';
 import { write3mf } from '../web/export/three-mf';
 import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
@@ -216,6 +216,20 @@ const worstCases: [string, DesignParameters][] = [
   ],
 ];
 
+/** Edges of a template's own controls, each against the template's build at the same quality. */
+const templateEdges: [string, DesignParameters, string][] = [
+  [
+    'hexagon lattice f8 struts 10 mm on 72 mm draft',
+    { ...applyTemplate(findTemplate('creative'), defaultParameters.ballColor), mode: 'lattice', pattern: 'hexagons', cellFrequency: 8, featureWidth: 10, quality: 'draft' },
+    'creative draft',
+  ],
+  [
+    'golf shell with an 8 mm wall standard',
+    { ...applyTemplate(findTemplate('golf'), defaultParameters.ballColor), wallThickness: 8, quality: 'standard' },
+    'golf standard',
+  ],
+];
+
 registerBench({
   name: 'pipeline',
   async run(bench) {
@@ -243,5 +257,10 @@ registerBench({
     }
 
     for (const [label, parameters] of worstCases) await measureDesign(bench, kernel, label, parameters);
+
+    for (const [label, parameters, template] of templateEdges) {
+      await measureDesign(bench, kernel, label, parameters);
+      bench.compare(label, template);
+    }
   },
 });

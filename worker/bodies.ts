@@ -11,10 +11,11 @@
 import type { Manifold, Mat4 } from 'manifold-3d';
 import { builtCellFrequency, builtDensity } from '../web/model/built-values';
 import type { DesignParameters } from '../web/model/parameters';
+import { featureWidthLabel } from '../web/model/rules';
 import { buildBandNetwork, raisedSeamReach, type SeamKeys } from './bands';
 import { facetClearance, sphereFacetDip } from './facets';
 import type { MeshKernel } from './kernel';
-import { buildPiercedShell, type RadialHoles } from './perforated-shell';
+import { buildPiercedShell, holesKeepShellJoined, holesTooLargeMessage, type RadialHoles } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
 import { chain, keepParts, largestPart, placeAlong, solidFromMesh, sphereAt, spikeBetween, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import {
@@ -25,6 +26,7 @@ import {
   tangentPolygon,
   triangleCells,
   type SurfaceCell,
+  type Tessellation,
 } from './sphere-networks';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
@@ -76,9 +78,31 @@ export function buildNetworkShell(kernel: MeshKernel, parameters: NetworkShellKe
     Math.max(0.1, bodyR - parameters.wallThickness),
     bodyR,
     football ? parameters.seamWidth : parameters.featureWidth,
-    sphereSegments(parameters.quality),
+    ribShellSegments(kernel, sphereSegments(parameters.quality), bodyR, parameters.wallThickness),
     false,
   );
+}
+
+/** How far (as a share of the wall) the outer clipping sphere's facets of a rib shell may sink below its radius. */
+const ribFacetShare = 0.55;
+
+/** Sphere segments past which a rib shell's clipping spheres are not refined for its wall. */
+const largestRibSegments = 512;
+
+/**
+ * The sphere segments of a rib shell: the quality's, or more where the
+ * outer clipping sphere's facets would sink past half the wall below its
+ * radius. The ribs' bottoms lie on the inner radius, so facets that deep
+ * cut a thin wall of a large ball through at coarse qualities (draft
+ * refused what standard built); finer facets keep the same ribs whole.
+ */
+function ribShellSegments(kernel: MeshKernel, segments: number, bodyR: number, wall: number): number {
+  const allowed = (ribFacetShare * wall) / Math.max(bodyR, 1e-9);
+  // The kernel's faceted sphere sinks about 2.7 times the depth of a circle of the same segments.
+  const estimate = 4 * Math.ceil(Math.PI / Math.acos(Math.max(-1, 1 - allowed / 2.7)) / 4);
+  let count = Math.min(largestRibSegments, Math.max(segments, estimate));
+  while (count < largestRibSegments && sphereFacetDip(kernel, count) > allowed) count += 4;
+  return count;
 }
 
 /**
@@ -89,9 +113,14 @@ export function buildNetworkShell(kernel: MeshKernel, parameters: NetworkShellKe
  * a build would never finish.
  */
 export function featureCentres(parameters: Pick<DesignParameters, 'mode' | 'density'>): Vec3[] {
+  return featureLayout(parameters).vertices;
+}
+
+/** The geodesic sphere whose vertices are the feature centres. */
+function featureLayout(parameters: Pick<DesignParameters, 'mode' | 'density'>): Tessellation {
   const density = builtDensity(parameters.density);
   const frequency = parameters.mode === 'perforated' ? 2 ** density : density + 1;
-  return geodesicSphere(frequency).vertices;
+  return geodesicSphere(frequency);
 }
 
 type PerforationKeys = Pick<DesignParameters, 'mode' | 'density' | 'wallThickness' | 'featureWidth' | 'pattern' | 'quality'>;
@@ -214,6 +243,10 @@ export function perforateShell(
   return withSolids((scope) => {
     scope.track(body);
     const full = perforationHoles(parameters, bodyR);
+    // Holes that cut the shell's outside into islands, or take it whole, leave no ball to build.
+    if (!holesKeepShellJoined(featureLayout(parameters), full, bodyR)) {
+      throw new Error(holesTooLargeMessage(featureWidthLabel(parameters), 'Hole count'));
+    }
     const innerR = bodyR - parameters.wallThickness;
     const segments = sphereSegments(parameters.quality);
     const holes = holesStayApart(full) ? full : cuttersWithinWall(kernel, full, innerR, segments);

@@ -3,6 +3,7 @@ import type { Manifold } from 'manifold-3d';
 import { defaultParameters } from '../web/model/parameters';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { buildLatticeStruts, coveredShell, latticePlan } from './lattice';
+import { rippledLattice } from './lattice-ripples';
 import { mergeNetworks, sampleClosedCurve, sampleOpenCurve } from './seam-curves';
 import { release } from './solids';
 import { chooseNetwork, dualNetwork, footballNetwork, geodesicSphere, uniqueEdges, type SphereNetwork } from './sphere-networks';
@@ -141,6 +142,34 @@ describe('buildLatticeStruts with the kernel', () => {
     const full = (4 / 3) * Math.PI * (shell.outer ** 3 - shell.inner ** 3);
     expect(result.volume / full).toBeGreaterThan(0.985);
     expect(result.volume / full).toBeLessThan(1);
+  });
+
+  // Struts that close every cell but ripple past their tessellation error: their union written directly.
+  it.each([
+    ['triangles f3, a shell', triangleNetwork(3), 10, 3, 20, { parts: 2, genus: -1 }],
+    ['triangles f4, reaching past the centre: a full ball', triangleNetwork(4), 4, 4.5, 12, { parts: 1, genus: 0 }],
+    ['triangles f3 with thin struts: open cells', triangleNetwork(3), 10, 1, 12, null],
+    ['hexagons f3 that barely close their cells: the thinned struts leave gaps', dualNetwork(geodesicSphere(3)), 10, 2.5, 12, null],
+  ])('%s', (_, network, radius, strutRadius, segments, shape) => {
+    const solid = rippledLattice(kernel, network, latticePlan(network, radius).struts, strutRadius, segments);
+    if (!shape) {
+      expect(solid).toBeNull();
+      return;
+    }
+    const result = measure(solid!);
+    expect(result).toMatchObject({ status: 'NoError', ...shape });
+    // The default construction takes it where the plain shell does not hold the ripples.
+    const fitted = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments, 'enveloped'));
+    if (!coveredShell(network, radius, strutRadius, segments)) expect(fitted.volume).toBe(result.volume);
+    if (segments === 20) {
+      const plain = measure(buildLatticeStruts(kernel, network, radius, strutRadius, segments, 'pieces'));
+      expect(plain).toMatchObject(shape);
+      // Round struts hold a little more than their 20-sided tessellation.
+      expect(result.volume / plain.volume).toBeGreaterThan(1);
+      expect(result.volume / plain.volume).toBeLessThan(1.015);
+    } else {
+      expect(result.volume).toBeLessThan((4 / 3) * Math.PI * (radius + strutRadius) ** 3);
+    }
   });
 
   it('builds a lattice of one part whose genus counts its cells', () => {

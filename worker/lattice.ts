@@ -6,6 +6,7 @@
  */
 import type { Manifold } from 'manifold-3d';
 import type { MeshKernel } from './kernel';
+import { rippledLattice } from './lattice-ripples';
 import { networkCells } from './rib-cells';
 import { solidFromMesh, sphereAt, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { faceCentres, icosahedron, roundedKey, rotateAbout, tangentBasis, type SphereNetwork } from './sphere-networks';
@@ -68,9 +69,13 @@ export function latticePlan(network: SphereNetwork, radius: number): LatticePlan
  * struts as one bent tube mesh and fills each node with the part of its
  * ball that the tubes leave open; `pieces` unites one cylinder per chord
  * and one ball per node in a single batch. All give the same solid to
- * within the tessellation of the parts.
+ * within the tessellation of the parts. `enveloped`, the lattice body's
+ * own, is `fitted` that also writes the struts' union directly where they
+ * close every cell but ripple past their tessellation error
+ * (lattice-ripples.ts); seam tubes keep `fitted`, whose grooves and bands
+ * the later steps judge by the pieces they leave.
  */
-export type LatticeConstruction = 'fitted' | 'tubes' | 'pieces';
+export type LatticeConstruction = 'enveloped' | 'fitted' | 'tubes' | 'pieces';
 
 /**
  * Struts of the given radius along every edge of the network, drawn at the
@@ -85,9 +90,16 @@ export function buildLatticeStruts(
   segments: number,
   construction: LatticeConstruction = 'fitted',
 ): Manifold {
-  const shell = construction === 'fitted' ? coveredShell(network, radius, strutRadius, segments) : null;
+  const fitted = construction === 'fitted' || construction === 'enveloped';
+  const shell = fitted ? coveredShell(network, radius, strutRadius, segments) : null;
   if (shell) return plainShell(kernel, shell);
   const plan = latticePlan(network, radius);
+  // Struts that close every cell, with real ripples: their union written directly. A cell whose
+  // sides are longer than the struts are thick (twice their radius) stays open.
+  if (construction === 'enveloped' && sidesWithinStruts(network, radius, 2 * strutRadius)) {
+    const rippled = rippledLattice(kernel, network, plan.struts, strutRadius, segments);
+    if (rippled) return rippled;
+  }
   if (construction === 'pieces') {
     return withSolids((scope) => {
       const solids: Manifold[] = [];
@@ -138,6 +150,7 @@ export interface CoveredShell {
  */
 export function coveredShell(network: SphereNetwork, radius: number, strutRadius: number, segments: number): CoveredShell | null {
   const tolerance = strutRadius * (1 - Math.cos(Math.PI / segments));
+  // Cheap first test: a cell side must be shorter than the strut is wide.
   if (!sidesWithinStruts(network, radius, strutRadius)) return null;
   const found = networkCells(network);
   if (!found) return null;
@@ -183,9 +196,9 @@ export function coveredShell(network: SphereNetwork, radius: number, strutRadius
   return { inner: Math.max(0, inner), outer, segments: Math.max(4 * segments, sphere) };
 }
 
-/** Cheap first test of struts that close every cell: each cell side is shorter than the strut is wide. */
-function sidesWithinStruts(network: SphereNetwork, radius: number, strutRadius: number): boolean {
-  return network.edges.every(([a, b]) => angleBetween(network.vertices[a], network.vertices[b]) * radius <= strutRadius);
+/** Whether every edge of the network, drawn at the radius, is at most the length given. */
+function sidesWithinStruts(network: SphereNetwork, radius: number, length: number): boolean {
+  return network.edges.every(([a, b]) => angleBetween(network.vertices[a], network.vertices[b]) * radius <= length);
 }
 
 function segmentDistance(x: Vec3, p: Vec3, q: Vec3): number {

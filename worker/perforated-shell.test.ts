@@ -2,9 +2,10 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Manifold } from 'manifold-3d';
 import { buildBody, featureCentres, perforateShell, perforationHoles } from './bodies';
 import { loadMeshKernel, type MeshKernel } from './kernel';
-import { buildPiercedShell } from './perforated-shell';
+import { buildPiercedShell, holesKeepShellJoined, holesTooLargeMessage } from './perforated-shell';
 import { holeSegments, sphereSegments } from './quality';
 import { placeAlong } from './solids';
+import { geodesicSphere } from './sphere-networks';
 import { draftParameters as params, measure, partCount } from './testing/solid-checks';
 
 let kernel: MeshKernel;
@@ -89,5 +90,26 @@ describe('perforateShell: holes written into the shell', () => {
   ] as const)('is not written for %s', (_, innerR, outerR, [from, to]) => {
     const holes = { directions: featureCentres({ mode: 'perforated', density: 1 }), from, to, innerRadius: 1, outerRadius: 1, segments: holeSegments('draft') };
     expect(buildPiercedShell(kernel, holes, innerR, outerR, sphereSegments('draft'))).toBeNull();
+  });
+});
+
+describe('holesKeepShellJoined: holes that leave some of the outside joined', () => {
+  const layout = (density: number) => geodesicSphere(2 ** density);
+  it.each([
+    // density, hole width, wall, body radius, joined
+    ['the golf template', 3, 2.1, 1.4, 21.5, true],
+    ['holes whose neighbours overlap on the shortest edges only', 3, 2.9, 1.2, 21.5, true],
+    ['642 holes 3 mm wide on a 30 mm ball: islands under every triangle', 3, 3, 1.2, 15, false],
+    ['holes 100 mm wide on a 43 mm ball: nothing left', 3, 100, 1.4, 21.5, false],
+    ['42 holes 16 mm wide on a 73 mm ball', 1, 16, 1.2, 35.6, true],
+    ['42 holes 24 mm wide on a 73 mm ball', 1, 24, 1.2, 35.6, false],
+  ] as const)('%s', (_, density, featureWidth, wallThickness, bodyR, joined) => {
+    const p = params({ mode: 'perforated', pattern: 'dots', density, featureWidth, wallThickness });
+    expect(holesKeepShellJoined(layout(density), perforationHoles(p, bodyR), bodyR)).toBe(joined);
+  });
+
+  it('refuses such holes before cutting the shell, naming the controls', () => {
+    const p = params({ mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 3, wallThickness: 1.2 });
+    expect(() => perforateShell(kernel, buildBody(kernel, 15, p), p, 15)).toThrow(holesTooLargeMessage('Hole diameter', 'Hole count'));
   });
 });

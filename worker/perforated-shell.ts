@@ -22,6 +22,7 @@ import type { Manifold, Mat4 } from 'manifold-3d';
 import { sphereFacets, type FacetPlane } from './facets';
 import type { MeshKernel } from './kernel';
 import { placeAlong, solidFromMesh } from './solids';
+import type { Tessellation } from './sphere-networks';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** Radial holes through a shell, as the cutters place them. */
@@ -35,6 +36,73 @@ export interface RadialHoles {
   innerRadius: number;
   outerRadius: number;
   segments: number;
+}
+
+/** How the sentence for holes that leave no whole shell starts; the controls that fix it follow. */
+export const holesTooLargePrefix = 'The holes are too large or too many for the shell to hold together: ';
+
+/** The sentence for holes that leave no whole shell, naming the controls by their labels. */
+export function holesTooLargeMessage(holeLabel: string, countLabel: string): string {
+  return `${holesTooLargePrefix}lower ${holeLabel} or ${countLabel}.`;
+}
+
+/**
+ * The angle from a hole's axis out to its rim on the sphere of the radius:
+ * where the cutter's sides, taken at their flats, meet the sphere, or the
+ * cutter's inner end where that comes first.
+ */
+function rimAngle(holes: RadialHoles, radius: number): number {
+  const flats = Math.cos(Math.PI / Math.max(3, holes.segments));
+  const taper = (holes.outerRadius - holes.innerRadius) / (holes.to - holes.from);
+  const across = (theta: number) => flats * (holes.innerRadius + taper * (radius * Math.cos(theta) - holes.from));
+  const end = holes.from >= radius ? 0 : Math.acos(Math.max(-1, holes.from / radius));
+  if (radius * Math.sin(end) <= across(end)) return end;
+  let lo = 0;
+  let hi = end;
+  for (let k = 0; k < 60; k++) {
+    const mid = (lo + hi) / 2;
+    if (radius * Math.sin(mid) <= across(mid)) lo = mid;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/**
+ * Whether the holes, centred on the vertices of the layout (a triangulated
+ * unit sphere), leave some of the shell's outside joined: some stretch of
+ * it between two neighbouring triangles' middles that no hole covers. The
+ * outside is where a hole through the wall is narrowest, and every point
+ * of the wall lies below a point of the outside, so a shell whose outside
+ * is cut into islands under every triangle (or covered whole) falls apart
+ * however the holes meet below it. A triangle keeps something round its
+ * middle while its circumradius exceeds a hole's rim angle; two such
+ * triangles are joined across their edge while the holes at its ends stay
+ * apart.
+ */
+export function holesKeepShellJoined(layout: Tessellation, holes: RadialHoles, outerR: number): boolean {
+  const rim = rimAngle(holes, outerR);
+  const { vertices, faces } = layout;
+  const open = faces.map((face) => {
+    const [a, b, c] = face.map((i) => vertices[i]);
+    const middle = normalizeVector(crossProduct(subtractVectors(b, a), subtractVectors(c, a)));
+    return Math.acos(Math.min(1, Math.abs(dotProduct(middle, a)))) > rim;
+  });
+  const faceOfEdge = new Map<string, number>();
+  for (let f = 0; f < faces.length; f++) {
+    for (let j = 0; j < 3; j++) {
+      const a = faces[f][j];
+      const b = faces[f][(j + 1) % 3];
+      const key = a < b ? `${a},${b}` : `${b},${a}`;
+      const other = faceOfEdge.get(key);
+      if (other === undefined) {
+        faceOfEdge.set(key, f);
+        continue;
+      }
+      if (!open[f] || !open[other]) continue;
+      if (Math.acos(Math.min(1, dotProduct(vertices[a], vertices[b]))) > 2 * rim) return true;
+    }
+  }
+  return false;
 }
 
 /** Places closer than this (in side widths) are one point. */

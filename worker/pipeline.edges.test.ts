@@ -11,6 +11,7 @@ import { separatedPiecesMessage, warningTexts } from './finish';
 import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { buriedLoopWarning, generateDesign, lostLoopWarning } from './pipeline';
+import { holesTooLargeMessage } from './perforated-shell';
 import { solidFromMesh, withSolids } from './solids';
 import { socketTooWideMessage } from './stand';
 import type { GenerationResult } from './protocol';
@@ -96,13 +97,17 @@ const cases: EdgeCase[] = [
     changes: { mode: 'lattice', pattern: 'triangles', cellFrequency: 6, diameter: 74 },
     outcome: { closed: true },
   },
-  // Struts far wider than the cells fill a plain shell (a full ball when they reach the centre).
+  // Struts far wider than the cells fill a plain shell (a full ball when they reach the centre), or
+  // one whose surfaces ripple over them.
   ...([
-    ['hexagons', 20],
-    ['triangles', 30],
-  ] as const).map(([pattern, diameter]) => ({
-    name: `a lattice of ${pattern} at frequency 8 with struts 10 mm wide on a ${diameter} mm ball`,
-    changes: { mode: 'lattice', pattern, cellFrequency: 8, featureWidth: 10, diameter } as const,
+    ['hexagons', 8, 20],
+    ['triangles', 8, 30],
+    ['hexagons', 8, 72],
+    ['triangles', 8, 72],
+    ['hexagons', 6, 30],
+  ] as const).map(([pattern, cellFrequency, diameter]) => ({
+    name: `a lattice of ${pattern} at frequency ${cellFrequency} with struts 10 mm wide on a ${diameter} mm ball`,
+    changes: { mode: 'lattice', pattern, cellFrequency, featureWidth: 10, diameter } as const,
     outcome: { closed: true } as const,
   })),
   { name: 'the rugby template with its bands 28.8 mm wide', template: 'rugby', changes: { seamWidth: 28.8 }, outcome: { closed: true } },
@@ -123,9 +128,9 @@ const cases: EdgeCase[] = [
   { name: 'the golf shell with 162 holes in an 8 mm wall', template: 'golf', changes: { wallThickness: 8, density: 2 }, outcome: { closed: true } },
   // Loose loops and markings are named, not refused as pieces of the body.
   {
-    name: 'a keychain loop over the large pole hole of a densely perforated baseball',
+    name: 'a keychain loop over the 12 mm pole hole of a perforated baseball',
     template: 'baseball',
-    changes: { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 10, diameter: 73, keychainEnabled: true },
+    changes: { mode: 'perforated', pattern: 'dots', density: 1, featureWidth: 12, diameter: 73, keychainEnabled: true },
     outcome: { closed: true, warns: lostLoopWarning },
   },
   {
@@ -134,11 +139,19 @@ const cases: EdgeCase[] = [
     changes: { markings: [{ ...createMarking('text'), id: 'm0', text: 'AB0', size: 14, placement: 'band', bandIndex: 0, operation: 'raised' }] },
     outcome: { closed: true, warns: lostMarkingWarning({ type: 'text', text: 'AB0', logoName: '', id: 'm0' }) },
   },
+  // Holes that cut the shell's outside into islands or take it whole are refused before the build, by
+  // name, also where seam bands would be left standing alone as the ball.
+  ...([
+    ['a 30 mm shell of 642 holes 3 mm wide in a 1.2 mm wall', 'creative', { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 3, wallThickness: 1.2, diameter: 30 }],
+    ['a perforated baseball with 642 holes 10 mm wide and a keychain loop', 'baseball', { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 10, diameter: 73, keychainEnabled: true }],
+    ['a perforated tennis ball with 642 holes 8 mm wide', 'tennis', { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 8, diameter: 73 }],
+  ] as const).map(([name, template, changes]) => ({ name, template, changes, outcome: { refused: holesTooLargeMessage('Hole diameter', 'Hole count') } as const })),
+  { name: 'the golf ball with its hole diameter typed as 100 mm', template: 'golf', changes: {}, typed: { featureWidth: 100 }, outcome: { refused: holesTooLargeMessage('Hole diameter', 'Hole count') } },
   // Holes that shatter the shell into pieces smaller than the loop: the loop alone is no ball.
   {
     name: 'a 98 mm ball perforated to pieces by dense 9.3 mm holes, with a keychain loop',
     changes: { mode: 'perforated', pattern: 'dots', seamPattern: 'none', diameter: 98, featureWidth: 9.3, density: 3, wallThickness: 2, keychainEnabled: true, keychainOuterDiameter: 7, keychainHoleDiameter: 3, keychainRotation: 141, keychainSurfaceOffset: -0.8, keychainRoundness: 57 },
-    outcome: { refused: separatedPiecesMessage },
+    outcome: { refused: holesTooLargeMessage('Hole diameter', 'Hole count') },
   },
   // A ball far larger than its stand's base: the socket would take the whole top and the label.
   ...(['circle', 'octagon'] as const).flatMap((standBaseShape) =>

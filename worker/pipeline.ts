@@ -49,6 +49,7 @@ import {
   seamHeight,
 } from './markings';
 import { MaterialRegistry, tagMaterial } from './materials';
+import { holesTooLargePrefix } from './perforated-shell';
 import type { GenerationRequest, GenerationResult } from './protocol';
 import { strutSegments } from './quality';
 import { addKeychainLoop, outerRadius, shapeToDiameter } from './shaping';
@@ -321,7 +322,7 @@ const ownSentences: ReadonlySet<string> = new Set([
   wallTooThickMessage,
   socketTooWideMessage,
 ]);
-const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix];
+const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix, holesTooLargePrefix];
 const ownSentenceEnds = [noPrintableBodyEnding];
 
 /**
@@ -403,7 +404,7 @@ function buildDesign(
     const network = chooseNetwork(parameters);
     solid = lap(
       'lattice',
-      buildLatticeStruts(kernel, network, radii.network, radii.strut, strutSegments(parameters.quality)),
+      buildLatticeStruts(kernel, network, radii.network, radii.strut, strutSegments(parameters.quality), 'enveloped'),
     );
     solid = lap('tag', tagMaterial(solid, registry, 'body'));
     solid = lap('seams', applySeams(kernel, solid, parameters, radii.network, radii.outer, registry, true));
