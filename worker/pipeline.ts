@@ -16,7 +16,7 @@ import {
   type MarkingSizeKey,
   type SizeKey,
 } from '../web/model/size-labels';
-import { applySeams, grooveFloor, grooveFloorWall } from './bands';
+import { applySeams, grooveFloor, grooveFloorWall, groovesTakeSurfaceMessage, requireOuterSurface } from './bands';
 import {
   applySurfacePattern,
   buildBody,
@@ -266,6 +266,7 @@ const ownSentences: ReadonlySet<string> = new Set([
   separatedPiecesMessage,
   wallTooThickMessage,
   socketTooWideMessage,
+  groovesTakeSurfaceMessage,
 ]);
 const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix];
 
@@ -378,6 +379,7 @@ function buildDesign(
       // Grooves across a raised relief can cut pieces of it off the body; they go before the ball is sized.
       const cutsRelief = radii.relief > 0 && hasSeams && parameters.seamOperation !== 'raised';
       solid = lap('seams', cutsRelief ? dropLooseReliefs(kernel, seamed, hollowInner === undefined ? 0 : hollowInner + grooveFloorWall / 2) : seamed);
+      if (hasSeams && parameters.seamOperation !== 'raised') solid = requireOuterSurface(kernel, solid, parameters, radii.body);
       // A groove held off a hollow body's inner surface is shallower: its markings sit on its floor.
       const floor = hollowInner === undefined ? null : grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);
       if (floor !== null) bandRadius = Math.max(bandRadius, floor);

@@ -8,7 +8,7 @@ import { noGeometryMessage, separatedPiecesMessage } from './finish';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { loopCornerSteps, strutSegments } from './quality';
-import { chain, release, withSolids } from './solids';
+import { chain, keepParts, largestPart, release, withSolids } from './solids';
 import { addVectors, normalizeVector, scaleVector, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
 export interface ShapedBall {
@@ -169,7 +169,8 @@ const contactVolume = 1e-6;
  * sinks `leastEmbedding` of its width into the ball. A ring that touches
  * the ball where it is placed stays there. A ring with nothing of the
  * ball beneath it (over a hole that reaches through, or off a shell) is
- * left out, and `lost` is told.
+ * left out, and `lost` is told. A pocket the ring closes against the
+ * ball is filled.
  */
 export function addKeychainLoop(
   kernel: MeshKernel,
@@ -205,7 +206,13 @@ export function addKeychainLoop(
     }
     const lowered = drop > 0 ? placed.translate(scaleVector(out, -drop)) : scope.keep(placed);
     const tagged = scope.track(tagMaterial(lowered, registry, 'body'));
-    return solid.add(tagged);
+    // A pocket the ring closes against the ball (over a dimple or a groove) is filled, as the
+    // pockets of the ball itself were before; the ball's own hollow about its centre stays.
+    const hollow: [number, number, number] = [center[0], center[1], center[2]];
+    return keepParts(solid.add(tagged), (_, volumes) => {
+      const largest = largestPart(volumes);
+      return largest === null ? null : [largest];
+    }, { join: true, hollowAround: hollow }).solid;
   });
 }
 
