@@ -16,7 +16,7 @@ import { buildLaidOutRingBand, ringBandLayout } from './ring-band-sections';
 import { ribNetworkMesh } from './rib-mesh';
 import { baseballCurve, seamNetwork } from './seam-curves';
 import type { SphereNetwork } from './sphere-networks';
-import { chain, placeAlong, slerpUnit, solidFromMesh, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
+import { chain, placeAlong, release, slerpUnit, solidFromMesh, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { crossProduct, dotProduct, normalizeVector, scaleVector, subtractVectors, type Vec3 } from './vectors';
 
 /** One path of a network cut at its junctions and ends. */
@@ -559,6 +559,25 @@ export function applySeams(
     scope.keep(solid);
     return added ? unionAll(kernel, [solid, band]) : subtractSolid(solid, band);
   });
+}
+
+/** The sentence for grooves that leave nothing of the ball's outer surface. */
+export const groovesTakeSurfaceMessage =
+  'The seam grooves take the whole outer surface of the ball. Try narrower or shallower grooves.';
+
+/**
+ * The grooved ball as it is, or, when its grooves took the whole outer
+ * surface of the body of radius bodyR (no vertex is left on that sphere's
+ * faces), a refusal: what is left is the grooves' floor, which shaping
+ * would blow up to the asked size. The solid is taken over; it is released
+ * when refused.
+ */
+export function requireOuterSurface(kernel: MeshKernel, solid: Manifold, parameters: Pick<DesignParameters, 'quality'>, bodyR: number): Manifold {
+  const lowestFace = bodyR * (1 - sphereFacetDip(kernel, sphereSegments(parameters.quality)));
+  const { vertProperties: p, numProp: k } = solid.getMesh();
+  for (let i = 0; i + 2 < p.length; i += k) if (Math.hypot(p[i], p[i + 1], p[i + 2]) >= lowestFace * (1 - 1e-6)) return solid;
+  release(solid);
+  throw new Error(groovesTakeSurfaceMessage);
 }
 
 /**

@@ -577,7 +577,10 @@ export function buildReliefCells(kernel: MeshKernel, parameters: ReliefKeys, bod
   const wallInside = parameters.mode === 'solid' ? 0 : n - parameters.wallThickness;
   const seamReach = raised ? null : raisedSeamReach(parameters, bodyR, R);
   const held =
-    !raised && floor > wallInside && (seamReach === null || seamReach >= floor) && floor < deepestRidgeClosure(cells, n, factors);
+    !raised &&
+    (parameters.mode === 'solid' || floor > wallInside) &&
+    (seamReach === null || seamReach >= floor) &&
+    floor < deepestRidgeClosure(cells, n, factors);
   return withSolids((scope) => {
     const prisms = cells.map((cell, index) => {
       const { polygon, maxRadius } = insetCell(cell, n, parameters.featureWidth);

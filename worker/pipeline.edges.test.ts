@@ -1,4 +1,4 @@
-// Designs at the edges of the sliders' ranges, built at draft as a user would reach them: each one
+// Designs at the edges of the sliders' ranges, built (at draft unless named) as a user would reach them: each one
 // either comes back as one closed part at the size asked, whose STL a reader welds closed, or is
 // refused with one of the studio's sentences.
 import { beforeAll, describe, expect, it } from 'vitest';
@@ -7,6 +7,7 @@ import { createCustomBand, createMarking, type Marking } from '../web/model/mark
 import { normalizeParameters } from '../web/model/normalize';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
+import { groovesTakeSurfaceMessage } from './bands';
 import { separatedPiecesMessage, warningTexts } from './finish';
 import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
@@ -38,6 +39,8 @@ interface EdgeCase {
   changes: Partial<DesignParameters>;
   /** Values typed into the boxes, laid over the loaded record as they are (a project never holds them). */
   typed?: Partial<DesignParameters>;
+  /** The quality built at; draft when absent. */
+  quality?: DesignParameters['quality'];
   outcome: Outcome;
 }
 
@@ -48,6 +51,7 @@ function expectClosedAtSize(parameters: DesignParameters, result: GenerationResu
     openEdges: 0,
     pinchedEdges: 0,
     misorientedEdges: 0,
+    pinchedVertices: 0,
   });
   expect(result.stats).toMatchObject({ watertight: true, components: 1 });
   expect(result.stats.warnings).not.toContain(warningTexts.touching);
@@ -65,9 +69,9 @@ function cavitiesOf(result: GenerationResult): number {
   });
 }
 
-function recordOf({ template, changes, typed }: EdgeCase): DesignParameters {
+function recordOf({ template, changes, typed, quality = 'draft' }: EdgeCase): DesignParameters {
   const start = template ? applyTemplate(findTemplate(template), defaultParameters.ballColor) : defaultParameters;
-  return { ...normalizeParameters({ ...start, ...changes, quality: 'draft' }), ...typed };
+  return { ...normalizeParameters({ ...start, ...changes, quality }), ...typed };
 }
 
 const markingAt = (fields: Partial<Marking>): Marking => ({ ...createMarking('text'), id: 'm0', text: 'ACE', ...fields });
@@ -86,6 +90,45 @@ const cases: EdgeCase[] = [
     name: 'a solid dotted ball with one grooved custom band 28.5 mm wide',
     changes: { mode: 'solid', pattern: 'dots', seamPattern: 'custom', seamOperation: 'grooved', seamWidth: 28.5, customBands: [createCustomBand(0)] },
     outcome: { closed: true },
+  },
+  // Wide grooves along loops that turn tighter than the band is wide, across raised or grooved reliefs.
+  {
+    name: 'a 72 mm ball of raised dots with a grooved flat custom band 28.5 mm wide curving tightly',
+    changes: { mode: 'solid', pattern: 'dots', effect: 'raised', featureWidth: 2.4, featureHeight: 1.4, density: 1, seamPattern: 'custom', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 28.5, seamDepth: 1, customBands: [{ id: 'b0', rotation: -82, tilt: -8, curveAngle: 94, curvature: 85 }] },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 39 mm ball with two grooved flat custom bands 12.8 mm wide and 3.9 mm deep',
+    changes: { mode: 'solid', pattern: 'none', diameter: 39, seamPattern: 'custom', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 12.8, seamDepth: 3.9, customBands: [{ id: 'b0', rotation: -131, tilt: -7, curveAngle: -140, curvature: 54 }, { id: 'b1', rotation: 78, tilt: -63, curveAngle: -69, curvature: 100 }] },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 164 mm shell of raised triangles under grooved rounded basketball seams 36 mm wide and 4 mm deep',
+    changes: { mode: 'shell', diameter: 164, wallThickness: 1.2, pattern: 'triangles', effect: 'raised', cellFrequency: 8, featureWidth: 10, featureHeight: 1, seamPattern: 'basketball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 36, seamDepth: 4, seamCurvature: 12 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 169 mm ball of raised hexagons under flat grooved baseball seams 35.6 mm wide',
+    changes: { mode: 'solid', diameter: 169, pattern: 'hexagons', effect: 'raised', cellFrequency: 5, featureWidth: 7.5, featureHeight: 4.1, wallThickness: 4.8, density: 3, seamPattern: 'baseball', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 35.6, seamDepth: 2.1, seamCurvature: 17 },
+    outcome: { closed: true },
+  },
+  {
+    name: 'a 73 mm ball of raised spikes under flat grooved baseball seams 28.6 mm wide, with a loop, at standard',
+    changes: { mode: 'solid', diameter: 73, pattern: 'spikes', effect: 'raised', cellFrequency: 8, featureWidth: 2.8, featureHeight: 1.1, wallThickness: 1.2, seamPattern: 'baseball', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 28.6, seamDepth: 0.6, seamCurvature: 78, keychainEnabled: true },
+    quality: 'standard',
+    outcome: { closed: true },
+  },
+  // Grooved cells deeper than the body would cut it to the centre: they stop where the ridges between them hold.
+  {
+    name: 'a 20 mm ball of triangle cells grooved 8 mm under raised rounded football seams',
+    changes: { mode: 'solid', diameter: 20, pattern: 'triangles', effect: 'grooved', cellFrequency: 8, featureWidth: 2, featureHeight: 8, density: 3, wallThickness: 4.1, seamPattern: 'football', seamOperation: 'raised', seamProfile: 'rounded', seamWidth: 3.5, seamDepth: 4, seamCurvature: 55 },
+    outcome: { closed: true },
+  },
+  // A loop over a pit seals a pocket under it; the pocket is filled as the ball's own are.
+  {
+    name: 'a 20 mm ball of grooved spikes with a keychain loop: no closed cavity',
+    changes: { mode: 'solid', diameter: 20, pattern: 'spikes', effect: 'grooved', seamPattern: 'none', keychainEnabled: true },
+    outcome: { closed: true, cavities: 0 },
   },
   {
     name: 'a solid ball with raised football seams 20 mm wide',
@@ -117,7 +160,12 @@ const cases: EdgeCase[] = [
     changes: { mode: 'solid', pattern: 'none', seamPattern: 'football', seamOperation: 'grooved', seamWidth: 30, diameter: 100 },
     outcome: { closed: true },
   },
-  // Grooves that cut the whole outer surface into islands leave a core that cannot be the ball.
+  // Grooves that take the whole outer surface, or cut it into islands, leave a core that cannot be the ball.
+  {
+    name: 'a 34 mm solid ball with flat volleyball grooves 10.9 mm wide and 3.8 mm deep',
+    changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 10.9, seamDepth: 3.8 },
+    outcome: { refused: groovesTakeSurfaceMessage },
+  },
   {
     name: 'a 34 mm solid ball with rounded volleyball grooves 10.9 mm wide and 3.8 mm deep',
     changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 10.9, seamDepth: 3.8 },

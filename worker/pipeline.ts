@@ -16,7 +16,7 @@ import {
   type MarkingSizeKey,
   type SizeKey,
 } from '../web/model/size-labels';
-import { applySeams, grooveFloor, grooveFloorWall } from './bands';
+import { applySeams, grooveFloor, grooveFloorWall, groovesTakeSurfaceMessage, requireOuterSurface } from './bands';
 import {
   applySurfacePattern,
   buildBody,
@@ -321,6 +321,7 @@ const ownSentences: ReadonlySet<string> = new Set([
   separatedPiecesMessage,
   wallTooThickMessage,
   socketTooWideMessage,
+  groovesTakeSurfaceMessage,
 ]);
 const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix, holesTooLargePrefix];
 const ownSentenceEnds = [noPrintableBodyEnding];
@@ -436,6 +437,7 @@ function buildDesign(
       // Grooves across a raised relief can cut pieces of it off the body; they go before the ball is sized.
       const cutsRelief = radii.relief > 0 && hasSeams && parameters.seamOperation !== 'raised';
       solid = lap('seams', cutsRelief ? dropLooseReliefs(kernel, seamed, hollowInner === undefined ? 0 : hollowInner + grooveFloorWall / 2) : seamed);
+      if (hasSeams && parameters.seamOperation !== 'raised') solid = requireOuterSurface(kernel, solid, parameters, radii.body);
       // Band markings sit on the groove's floor as cut: shallower where it is held off a hollow
       // body's inner surface, or where a rounded groove keeps its crown at the surface.
       const floor = grooveFloor(kernel, parameters, radii.body, radii.outer, hollowInner);

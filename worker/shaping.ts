@@ -8,7 +8,7 @@ import { noGeometryMessage, separatedPiecesMessage } from './finish';
 import type { MeshKernel } from './kernel';
 import { tagMaterial, type MaterialRegistry } from './materials';
 import { loopCornerSteps, strutSegments } from './quality';
-import { chain, release, withSolids } from './solids';
+import { chain, keepParts, largestPart, release, withSolids } from './solids';
 import { addVectors, normalizeVector, scaleVector, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
 export interface ShapedBall {
@@ -172,7 +172,8 @@ const contactVolume = 1e-6;
  * left out, and `lost` is told with no identifiers. So is a ring that
  * adds nothing to the ball, lying wholly inside what stands over the pole
  * (a marking's plate, say): `lost` is then told the run identifiers of
- * the solid's faces about the ring.
+ * the solid's faces about the ring. A pocket the ring closes against the
+ * ball is filled.
  */
 export function addKeychainLoop(
   kernel: MeshKernel,
@@ -208,8 +209,17 @@ export function addKeychainLoop(
     }
     const lowered = drop > 0 ? placed.translate(scaleVector(out, -drop)) : scope.keep(placed);
     const tagged = scope.track(tagMaterial(lowered, registry, 'body'));
-    const joined = scope.track(solid.add(tagged));
-    if (joined.volume() - solid.volume() > contactVolume) return joined;
+    const joined = solid.add(tagged);
+    if (joined.volume() - solid.volume() > contactVolume) {
+      // A pocket the ring closes against the ball (over a dimple or a groove) is filled, as the
+      // pockets of the ball itself were before; the ball's own hollow about its centre stays.
+      const hollow: [number, number, number] = [center[0], center[1], center[2]];
+      return keepParts(joined, (_, volumes) => {
+        const largest = largestPart(volumes);
+        return largest === null ? null : [largest];
+      }, { join: true, hollowAround: hollow }).solid;
+    }
+    scope.track(joined);
     lost?.(runsAbout(kernel, solid, tagged));
     return solid;
   });
