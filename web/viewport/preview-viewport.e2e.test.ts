@@ -177,12 +177,11 @@ describe('preview viewport in the browser', () => {
   it('orbits and zooms within 28 to 600 mm but never pans', async () => {
     await run('showFixture', { radius: 5, ...colors });
     await page().mouse.move(500, 320);
+    const distance = async () => (await run('summary')).distance;
     for (let i = 0; i < 3; i += 1) await page().mouse.wheel(0, -2000);
-    await run('frames', 4);
-    expect((await run('summary')).distance).toBeCloseTo(28, 3);
+    await expect.poll(distance).toBeCloseTo(28, 3);
     for (let i = 0; i < 4; i += 1) await page().mouse.wheel(0, 5000);
-    await run('frames', 4);
-    expect((await run('summary')).distance).toBeCloseTo(600, 3);
+    await expect.poll(distance).toBeCloseTo(600, 3);
 
     await page().mouse.down({ button: 'right' });
     await page().mouse.move(650, 400, { steps: 6 });
