@@ -128,11 +128,13 @@ function cascadeStyleSheets(table: ElementTable, budget: WorkBudget, offer: (e: 
       const selectors = readSelectorList(rule.selectors, sheet.namespaces);
       if (selectors === 'invalid') continue;
       for (const selector of selectors) {
+        const matched = matcher.match(selector);
+        if (matched.length === 0) continue;
         const offers = declarations.map(({ name, value, important }) => ({
           name,
           candidate: { rank: important ? importantSheetRank : sheetRank, specificity: selector.specificity, order, value },
         }));
-        for (const e of matcher.match(selector)) for (const { name, candidate } of offers) offer(e, name, candidate);
+        for (const e of matched) for (const { name, candidate } of offers) offer(e, name, candidate);
       }
     }
   }

@@ -30,13 +30,14 @@ interface AttributeTest {
   caseless: boolean;
 }
 
+/** One compound; each list is absent while it would be empty. */
 export interface Compound {
   /** Local name of a type selector; absent for `*` or none. */
   tag?: string;
-  ids: string[];
-  classes: string[];
-  attributes: AttributeTest[];
-  structural: Structural[];
+  ids?: string[];
+  classes?: string[];
+  attributes?: AttributeTest[];
+  structural?: Structural[];
 }
 
 export interface Selector {
@@ -295,8 +296,8 @@ class SelectorReader {
     if (functional) {
       if (!functionalPseudoClasses.has(name)) throw new Invalid();
       this.leftOut = true;
-    } else if (name === 'scope') compound.structural.push('root');
-    else if (structural.has(name)) compound.structural.push(name as Structural);
+    } else if (name === 'scope') (compound.structural ??= []).push('root');
+    else if (structural.has(name)) (compound.structural ??= []).push(name as Structural);
     else if (neverInPicture.has(name)) this.leftOut = true;
     else if (name !== 'defined') throw new Invalid();
     return false;
@@ -304,7 +305,7 @@ class SelectorReader {
 
   /** One compound; `pseudoElement` tells whether it ended with a pseudo-element. */
   compound(counts: { ids: number; classes: number; types: number }): { compound: Compound; pseudoElement: boolean } {
-    const compound: Compound = { ids: [], classes: [], attributes: [], structural: [] };
+    const compound: Compound = {};
     const start = this.i;
     const type = this.typeSelector();
     if (type?.tag !== undefined) {
@@ -317,14 +318,14 @@ class SelectorReader {
       if (pseudoElement && c !== ':') break;
       if (c === '#') {
         this.i += 1;
-        compound.ids.push(this.identifier());
+        (compound.ids ??= []).push(this.identifier());
         counts.ids += 1;
       } else if (c === '.') {
         this.i += 1;
-        compound.classes.push(this.identifier());
+        (compound.classes ??= []).push(this.identifier());
         counts.classes += 1;
       } else if (c === '[') {
-        compound.attributes.push(this.attribute());
+        (compound.attributes ??= []).push(this.attribute());
         counts.classes += 1;
       } else if (c === ':') {
         if (this.pseudo(compound, counts)) pseudoElement = true;
@@ -492,14 +493,11 @@ export class ElementTable {
 
   /** Elements that can match a compound: those of its rarest id, class or type, or all. */
   candidates(compound: Compound, budget: WorkBudget): readonly number[] | undefined {
-    let best: readonly number[] | undefined;
-    const consider = (list: readonly number[] | undefined) => {
-      if (!best || (list ?? []).length < best.length) best = list ?? [];
-    };
-    budget.charge(compound.ids.length + compound.classes.length + 1);
-    for (const id of compound.ids) consider(this.byId.get(id));
-    for (const name of compound.classes) consider(this.byClass.get(name));
-    if (compound.tag !== undefined) consider(this.byTag.get(compound.tag));
+    const { ids, classes, tag } = compound;
+    let best: readonly number[] | undefined = tag === undefined ? undefined : (this.byTag.get(tag) ?? none);
+    budget.charge((ids?.length ?? 0) + (classes?.length ?? 0) + 1);
+    if (ids) for (const id of ids) best = rarer(best, this.byId.get(id));
+    if (classes) for (const name of classes) best = rarer(best, this.byClass.get(name));
     return best;
   }
 
@@ -528,21 +526,21 @@ export class ElementTable {
       budget.charge(lengthCost(compound.tag));
       if (this.names[e] !== compound.tag) return false;
     }
-    for (const id of compound.ids) {
+    for (const id of compound.ids ?? none) {
       budget.charge(lengthCost(id));
       if (this.ids[e] !== id) return false;
     }
     const classes = this.classes[e];
-    for (const name of compound.classes) {
+    for (const name of compound.classes ?? none) {
       budget.charge(lengthCost(name));
       if (!classes?.has(name)) return false;
     }
-    for (const test of compound.attributes) {
+    for (const test of compound.attributes ?? none) {
       budget.charge(1);
       const values = this.attributeValues(e, test.name, test.anyNamespace, budget);
       if (!values.some((value) => attributeMatches(test, value, budget))) return false;
     }
-    for (const pseudo of compound.structural) {
+    for (const pseudo of compound.structural ?? none) {
       budget.charge(1);
       const bits = structuralBits[pseudo];
       if ((this.flags[e] & bits) !== bits) return false;
@@ -571,22 +569,24 @@ export class SelectorMatcher {
   ) {}
 
   /** Positions, in document order, of the elements the selector matches. */
-  match(selector: Selector): number[] {
+  match(selector: Selector): readonly number[] {
     const last = selector.compounds.length - 1;
-    const found: number[] = [];
+    let found: number[] | undefined;
     try {
       const candidates = this.table.candidates(selector.compounds[last], this.budget);
       const count = candidates ? candidates.length : this.table.size;
       for (let k = 0; k < count; k += 1) {
         const e = candidates ? candidates[k] : k;
-        if (this.at(selector, last, e)) found.push(e);
+        if (this.at(selector, last, e)) (found ??= []).push(e);
       }
     } finally {
-      this.touchedLists.forEach((list, k) => (list[this.touchedAt[k]] = 0));
-      this.touchedLists.length = 0;
-      this.touchedAt.length = 0;
+      if (this.touchedAt.length > 0) {
+        this.touchedLists.forEach((list, k) => (list[this.touchedAt[k]] = 0));
+        this.touchedLists.length = 0;
+        this.touchedAt.length = 0;
+      }
     }
-    return found;
+    return found ?? none;
   }
 
   private memo(lists: Uint8Array[], level: number): Uint8Array {
@@ -640,6 +640,12 @@ export class SelectorMatcher {
     return yes;
   }
 }
+
+const none: readonly never[] = [];
+
+/** The shorter of two lists of candidates, a missing list being none at all. */
+const rarer = (best: readonly number[] | undefined, list: readonly number[] | undefined) =>
+  best && best.length <= (list ?? none).length ? best : (list ?? none);
 
 function index<T>(map: Map<string, T[]>, key: string, value: T): void {
   const list = map.get(key);
