@@ -13,6 +13,7 @@ import './bodies';
 import './networks';
 import './pipeline';
 import './weld';
+import './logos';
 
 const outputFolder = process.argv[2];
 const rows: BenchRow[] = [];

@@ -5,11 +5,12 @@
 // Drawing programs write hidden layers and guides this way, and a shape the user cannot see must
 // not end up on the ball.
 //
-// Selectors are matched by svg-selectors.ts on one work budget for the whole document; a document
+// Selectors are read by svg-selectors.ts and matched by svg-selector-matching.ts on one work budget for the whole document; a document
 // whose rules would take more is refused rather than held for minutes.
 
 import { conditionsPass, isSvgElement, switchChoice } from './svg-conditions';
-import { ElementTable, readSelectorList, SelectorMatcher, SelectorWorkExceeded, WorkBudget } from './svg-selectors';
+import { ElementTable, SelectorMatcher, SelectorWorkExceeded, WorkBudget } from './svg-selector-matching';
+import { readSelectorList } from './svg-selectors';
 import { normalized, readDeclarations, readStyleSheet, styleSheetApplies, type Declaration } from './svg-style-sheets';
 
 /** How one element takes part in painting. */
@@ -128,11 +129,13 @@ function cascadeStyleSheets(table: ElementTable, budget: WorkBudget, offer: (e: 
       const selectors = readSelectorList(rule.selectors, sheet.namespaces);
       if (selectors === 'invalid') continue;
       for (const selector of selectors) {
+        const matched = matcher.match(selector);
+        if (matched.length === 0) continue;
         const offers = declarations.map(({ name, value, important }) => ({
           name,
           candidate: { rank: important ? importantSheetRank : sheetRank, specificity: selector.specificity, order, value },
         }));
-        for (const e of matcher.match(selector)) for (const { name, candidate } of offers) offer(e, name, candidate);
+        for (const e of matched) for (const { name, candidate } of offers) offer(e, name, candidate);
       }
     }
   }
@@ -153,7 +156,7 @@ function elementPaint(element: Element, isRoot: boolean, own: { [P in Property]?
 
 /**
  * The painting of every element of the document, or undefined when matching the style sheets'
- * selectors would take more than `work` units (svg-selectors.ts tells what a unit is).
+ * selectors would take more than `work` units (svg-selector-matching.ts tells what a unit is).
  */
 export function readSvgPaint(document: XMLDocument, work: number): Map<Element, ElementPaint> | undefined {
   const root = document.documentElement;

@@ -1,26 +1,18 @@
-// CSS selectors over an SVG document, read and matched by the logo reader itself: the document's
-// own matching takes time that grows with every class and attribute it compares, beyond any bound
-// the reader could set, and a style sheet of a few megabytes can hold it for minutes.
-//
-// A selector list is read as a browser reads it: one invalid selector drops the whole list, names
-// may hold CSS escapes, and specificity counts ids, classes and types apart, each up to 255 as the
-// web engines count them. Selectors that never match in a picture (pseudo-elements, pseudo-classes
-// of pointer, focus, links or forms) and the functional pseudo-classes (`:not`, `:is`, `:has`, …),
-// which drawing programs do not write, are valid but left out.
-//
-// Matching starts from the elements that can match a selector's last compound, found through its
-// id, a class or its type, and goes leftwards through the combinators, remembering each element's
-// answer at each level, so a selector costs at most its compounds times the elements. Every test
-// charges a work budget as it runs, attribute values by their length; past the budget the
-// matching stops.
+// CSS selectors over an SVG document, read by the logo reader itself as a browser reads them: one
+// invalid selector drops the whole list, names may hold CSS escapes, and specificity counts ids,
+// classes and types apart, each up to 255 as the web engines count them. Selectors that never
+// match in a picture (pseudo-elements, pseudo-classes of pointer, focus, links or forms) and the
+// functional pseudo-classes (`:not`, `:is`, `:has`, …), which drawing programs do not write, are
+// valid but left out. svg-selector-matching.ts matches what is read here.
 
+import { SelectorWorkExceeded } from './svg-selector-matching';
 import { isCssSpace } from './svg-style-sheets';
 
 export type Combinator = ' ' | '>' | '+' | '~';
 
-type Structural = 'root' | 'first-child' | 'last-child' | 'only-child' | 'first-of-type' | 'last-of-type' | 'only-of-type' | 'empty';
+export type Structural = 'root' | 'first-child' | 'last-child' | 'only-child' | 'first-of-type' | 'last-of-type' | 'only-of-type' | 'empty';
 
-interface AttributeTest {
+export interface AttributeTest {
   name: string;
   /** `[*|name]`: the attribute in any namespace; otherwise only without one. */
   anyNamespace: boolean;
@@ -30,13 +22,14 @@ interface AttributeTest {
   caseless: boolean;
 }
 
+/** One compound; each list is absent while it would be empty. */
 export interface Compound {
   /** Local name of a type selector; absent for `*` or none. */
   tag?: string;
-  ids: string[];
-  classes: string[];
-  attributes: AttributeTest[];
-  structural: Structural[];
+  ids?: string[];
+  classes?: string[];
+  attributes?: AttributeTest[];
+  structural?: Structural[];
 }
 
 export interface Selector {
@@ -49,22 +42,6 @@ export interface Selector {
 
 /** Selectors longer than this match nothing a logo holds: the reader refuses them. */
 export const maxCompounds = 256;
-
-/** The selector work ran past its budget. */
-export class SelectorWorkExceeded extends Error {
-  constructor() {
-    super('the style rules take more work than a logo can');
-  }
-}
-
-export class WorkBudget {
-  spent = 0;
-  constructor(readonly limit: number) {}
-  charge(units: number): void {
-    this.spent += units;
-    if (this.spent > this.limit) throw new SelectorWorkExceeded();
-  }
-}
 
 const structural = new Set<string>(['root', 'first-child', 'last-child', 'only-child', 'first-of-type', 'last-of-type', 'only-of-type', 'empty']);
 /** Valid pseudo-classes that no element of a picture ever has. */
@@ -295,8 +272,8 @@ class SelectorReader {
     if (functional) {
       if (!functionalPseudoClasses.has(name)) throw new Invalid();
       this.leftOut = true;
-    } else if (name === 'scope') compound.structural.push('root');
-    else if (structural.has(name)) compound.structural.push(name as Structural);
+    } else if (name === 'scope') (compound.structural ??= []).push('root');
+    else if (structural.has(name)) (compound.structural ??= []).push(name as Structural);
     else if (neverInPicture.has(name)) this.leftOut = true;
     else if (name !== 'defined') throw new Invalid();
     return false;
@@ -304,7 +281,7 @@ class SelectorReader {
 
   /** One compound; `pseudoElement` tells whether it ended with a pseudo-element. */
   compound(counts: { ids: number; classes: number; types: number }): { compound: Compound; pseudoElement: boolean } {
-    const compound: Compound = { ids: [], classes: [], attributes: [], structural: [] };
+    const compound: Compound = {};
     const start = this.i;
     const type = this.typeSelector();
     if (type?.tag !== undefined) {
@@ -317,14 +294,14 @@ class SelectorReader {
       if (pseudoElement && c !== ':') break;
       if (c === '#') {
         this.i += 1;
-        compound.ids.push(this.identifier());
+        (compound.ids ??= []).push(this.identifier());
         counts.ids += 1;
       } else if (c === '.') {
         this.i += 1;
-        compound.classes.push(this.identifier());
+        (compound.classes ??= []).push(this.identifier());
         counts.classes += 1;
       } else if (c === '[') {
-        compound.attributes.push(this.attribute());
+        (compound.attributes ??= []).push(this.attribute());
         counts.classes += 1;
       } else if (c === ':') {
         if (this.pseudo(compound, counts)) pseudoElement = true;
@@ -383,317 +360,3 @@ export function readSelectorList(text: string, namespaces: ReadonlySet<string> =
   }
 }
 
-/** The elements of a document in document order, with what selectors test of each. */
-export class ElementTable {
-  readonly elements: Element[] = [];
-  /** Position of each element's parent, -1 for the root. */
-  readonly parents: number[] = [];
-  /** Position of each element's previous element sibling, or -1. */
-  readonly previous: number[] = [];
-  private readonly names: string[] = [];
-  private readonly ids: (string | null)[] = [];
-  private readonly classes: (Set<string> | undefined)[] = [];
-  private readonly flags: number[] = [];
-  private readonly attributeMaps: (Map<string, string[]> | undefined)[] = [];
-  private readonly byTag = new Map<string, number[]>();
-  private readonly byId = new Map<string, number[]>();
-  private readonly byClass = new Map<string, number[]>();
-  /** While the table is built: the types among the children of each element seen so far. */
-  private readonly typesSeen: Set<string>[] = [];
-
-  constructor(root: Element) {
-    const lastChild: number[] = [];
-    let node: Element | null = root;
-    let parent = -1;
-    // One walk in document order by first children and next siblings.
-    while (node) {
-      const e = this.elements.length;
-      const previous = parent >= 0 ? lastChild[parent] : -1;
-      if (parent >= 0) lastChild[parent] = e;
-      lastChild.push(-1);
-      this.add(node, parent, previous);
-      const first: Element | null = node.firstElementChild;
-      if (first) {
-        parent = e;
-        node = first;
-        continue;
-      }
-      node = null;
-      for (let done = e; done > 0; done = this.parents[done]) {
-        const sibling: Element | null = this.elements[done].nextElementSibling;
-        if (sibling) {
-          node = sibling;
-          parent = this.parents[done];
-          break;
-        }
-        this.flags[done] |= structuralBits['last-child'];
-      }
-    }
-    this.flagLastOfType(lastChild);
-  }
-
-  private add(element: Element, parent: number, previous: number): void {
-    const e = this.elements.length;
-    this.elements.push(element);
-    this.parents.push(parent);
-    this.previous.push(previous);
-    this.names.push(element.localName);
-    const id = element.getAttribute('id');
-    this.ids.push(id);
-    const classes = this.readClasses(element.getAttribute('class'));
-    this.classes.push(classes);
-    this.attributeMaps.push(undefined);
-    let flags = isEmpty(element) ? structuralBits.empty : 0;
-    if (parent < 0) flags |= rootFlags;
-    else {
-      if (previous < 0) flags |= structuralBits['first-child'];
-      const type = typeOf(element);
-      const seen = (this.typesSeen[parent] ??= new Set());
-      if (!seen.has(type)) flags |= structuralBits['first-of-type'];
-      seen.add(type);
-    }
-    this.flags.push(flags);
-    index(this.byTag, element.localName, e);
-    if (id !== null) index(this.byId, id, e);
-    for (const name of classes ?? []) index(this.byClass, name, e);
-  }
-
-  /** The last of each type among the children of every element, walking back from the last child. */
-  private flagLastOfType(lastChild: readonly number[]): void {
-    const seen = new Set<string>();
-    for (const last of lastChild) {
-      seen.clear();
-      for (let e = last; e >= 0; e = this.previous[e]) {
-        const type = typeOf(this.elements[e]);
-        if (!seen.has(type)) this.flags[e] |= structuralBits['last-of-type'];
-        seen.add(type);
-      }
-    }
-    this.typesSeen.length = 0;
-  }
-
-  private readClasses(value: string | null): Set<string> | undefined {
-    if (value === null) return undefined;
-    const names = new Set<string>();
-    let from = -1;
-    for (let i = 0; i <= value.length; i += 1) {
-      const space = i === value.length || isCssSpace(value[i]);
-      if (space && from >= 0) {
-        names.add(value.slice(from, i));
-        from = -1;
-      } else if (!space && from < 0) from = i;
-    }
-    return names;
-  }
-
-  get size(): number {
-    return this.elements.length;
-  }
-
-  /** Elements that can match a compound: those of its rarest id, class or type, or all. */
-  candidates(compound: Compound, budget: WorkBudget): readonly number[] | undefined {
-    let best: readonly number[] | undefined;
-    const consider = (list: readonly number[] | undefined) => {
-      if (!best || (list ?? []).length < best.length) best = list ?? [];
-    };
-    budget.charge(compound.ids.length + compound.classes.length + 1);
-    for (const id of compound.ids) consider(this.byId.get(id));
-    for (const name of compound.classes) consider(this.byClass.get(name));
-    if (compound.tag !== undefined) consider(this.byTag.get(compound.tag));
-    return best;
-  }
-
-  /** Values of an attribute of element `e`: without a namespace, or in any namespace. */
-  private attributeValues(e: number, name: string, anyNamespace: boolean, budget: WorkBudget): readonly string[] {
-    let map = this.attributeMaps[e];
-    if (!map) {
-      map = new Map();
-      const attributes = this.elements[e].attributes;
-      budget.charge(attributes.length);
-      for (let k = 0; k < attributes.length; k += 1) {
-        const attribute = attributes[k];
-        const key = (attribute.namespaceURI === null ? ' ' : '*') + attribute.localName;
-        index(map, key, attribute.value);
-      }
-      this.attributeMaps[e] = map;
-    }
-    const plain = map.get(` ${name}`) ?? [];
-    return anyNamespace ? [...plain, ...(map.get(`*${name}`) ?? [])] : plain;
-  }
-
-  /** Whether element `e` matches the compound by itself. */
-  matchesCompound(compound: Compound, e: number, budget: WorkBudget): boolean {
-    budget.charge(1);
-    if (compound.tag !== undefined) {
-      budget.charge(lengthCost(compound.tag));
-      if (this.names[e] !== compound.tag) return false;
-    }
-    for (const id of compound.ids) {
-      budget.charge(lengthCost(id));
-      if (this.ids[e] !== id) return false;
-    }
-    const classes = this.classes[e];
-    for (const name of compound.classes) {
-      budget.charge(lengthCost(name));
-      if (!classes?.has(name)) return false;
-    }
-    for (const test of compound.attributes) {
-      budget.charge(1);
-      const values = this.attributeValues(e, test.name, test.anyNamespace, budget);
-      if (!values.some((value) => attributeMatches(test, value, budget))) return false;
-    }
-    for (const pseudo of compound.structural) {
-      budget.charge(1);
-      const bits = structuralBits[pseudo];
-      if ((this.flags[e] & bits) !== bits) return false;
-    }
-    return true;
-  }
-}
-
-/**
- * Matches selectors against the elements of one table on one budget. The answers of each level of
- * a selector are kept while it is matched, so an element is tested at most once per compound and
- * the walks up the ancestors and back over the siblings end where an earlier walk did.
- */
-export class SelectorMatcher {
-  /** Per level: 0 not yet known, 1 matches, 2 does not. */
-  private readonly matched: Uint8Array[] = [];
-  /** Per level: whether the element or one before it along the level's combinator matches. */
-  private readonly reached: Uint8Array[] = [];
-  /** The entries set while one selector is matched, cleared after it. */
-  private readonly touchedLists: Uint8Array[] = [];
-  private readonly touchedAt: number[] = [];
-
-  constructor(
-    readonly table: ElementTable,
-    readonly budget: WorkBudget,
-  ) {}
-
-  /** Positions, in document order, of the elements the selector matches. */
-  match(selector: Selector): number[] {
-    const last = selector.compounds.length - 1;
-    const found: number[] = [];
-    try {
-      const candidates = this.table.candidates(selector.compounds[last], this.budget);
-      const count = candidates ? candidates.length : this.table.size;
-      for (let k = 0; k < count; k += 1) {
-        const e = candidates ? candidates[k] : k;
-        if (this.at(selector, last, e)) found.push(e);
-      }
-    } finally {
-      this.touchedLists.forEach((list, k) => (list[this.touchedAt[k]] = 0));
-      this.touchedLists.length = 0;
-      this.touchedAt.length = 0;
-    }
-    return found;
-  }
-
-  private memo(lists: Uint8Array[], level: number): Uint8Array {
-    let list = lists[level];
-    if (!list) {
-      this.budget.charge(1 + (this.table.size >> 6));
-      list = lists[level] = new Uint8Array(this.table.size);
-    }
-    return list;
-  }
-
-  private remember(list: Uint8Array, at: number, yes: boolean): void {
-    list[at] = yes ? 1 : 2;
-    this.touchedLists.push(list);
-    this.touchedAt.push(at);
-  }
-
-  /** Whether element `e` matches compound `level` and, through the combinators, every one before it. */
-  private at(selector: Selector, level: number, e: number): boolean {
-    const memo = level < selector.compounds.length - 1 ? this.memo(this.matched, level) : undefined;
-    if (memo && memo[e] !== 0) return memo[e] === 1;
-    let yes = this.table.matchesCompound(selector.compounds[level], e, this.budget);
-    if (yes && level > 0) {
-      const combinator = selector.combinators[level - 1];
-      const links = combinator === ' ' || combinator === '>' ? this.table.parents : this.table.previous;
-      const next = links[e];
-      yes = combinator === '>' || combinator === '+' ? next >= 0 && this.at(selector, level - 1, next) : this.reach(selector, level - 1, next, links);
-    }
-    if (memo) this.remember(memo, e, yes);
-    return yes;
-  }
-
-  /** Whether `start` or one of the elements after it along `links` matches compound `level`. */
-  private reach(selector: Selector, level: number, start: number, links: readonly number[]): boolean {
-    const memo = this.memo(this.reached, level);
-    const path: number[] = [];
-    let yes = false;
-    for (let e = start; e >= 0; e = links[e]) {
-      this.budget.charge(1);
-      if (memo[e] !== 0) {
-        yes = memo[e] === 1;
-        break;
-      }
-      path.push(e);
-      if (this.at(selector, level, e)) {
-        yes = true;
-        break;
-      }
-    }
-    for (const e of path) this.remember(memo, e, yes);
-    return yes;
-  }
-}
-
-function index<T>(map: Map<string, T[]>, key: string, value: T): void {
-  const list = map.get(key);
-  if (list) list.push(value);
-  else map.set(key, [value]);
-}
-
-/** Work of comparing a name: one unit, and one more for every 64 characters. */
-const lengthCost = (text: string) => 1 + (text.length >> 6);
-/** Work of searching an attribute value: one unit for every 8 characters. */
-const scanCost = (text: string) => 1 + (text.length >> 3);
-
-function attributeMatches(test: AttributeTest, actual: string, budget: WorkBudget): boolean {
-  if (test.operator === '') return true;
-  budget.charge(scanCost(actual) + scanCost(test.value));
-  const value = test.caseless ? actual.toLowerCase() : actual;
-  const wanted = test.caseless ? test.value.toLowerCase() : test.value;
-  switch (test.operator) {
-    case '=':
-      return value === wanted;
-    case '~=':
-      if (wanted === '' || [...wanted].some(isCssSpace)) return false;
-      return value.split(/[ \t\n\r\f]+/).includes(wanted);
-    case '|=':
-      return value === wanted || value.startsWith(`${wanted}-`);
-    case '^=':
-      return wanted !== '' && value.startsWith(wanted);
-    case '$=':
-      return wanted !== '' && value.endsWith(wanted);
-    case '*=':
-      return wanted !== '' && value.includes(wanted);
-  }
-}
-
-/** Bits of the structural pseudo-classes; "only" ones are both of their pair. */
-const structuralBits: Record<Structural, number> = {
-  root: 1,
-  'first-child': 2,
-  'last-child': 4,
-  'only-child': 6,
-  'first-of-type': 8,
-  'last-of-type': 16,
-  'only-of-type': 24,
-  empty: 32,
-};
-/** The root has no siblings: it is the first, last and only of its kind. */
-const rootFlags = structuralBits.root | structuralBits['only-child'] | structuralBits['only-of-type'];
-
-const typeOf = (element: Element) => `${element.namespaceURI ?? ''} ${element.localName}`;
-
-/** Whether an element has no children that are elements or text, as `:empty` asks. */
-function isEmpty(element: Element): boolean {
-  for (let node = element.firstChild; node; node = node.nextSibling) {
-    if (node.nodeType === 1 || node.nodeType === 3 || node.nodeType === 4) return false;
-  }
-  return true;
-}
