@@ -21,10 +21,10 @@
  * ripples everywhere; it is decided by geometry only.
  */
 import type { Manifold } from 'manifold-3d';
-import { conesByDirection, type DirectionCone } from './facets';
+import { conesByDirection, type DirectionCone, type NearCone } from './facets';
 import type { MeshKernel } from './kernel';
 import { solidFromMesh } from './solids';
-import { geodesicSphere, type SphereNetwork } from './sphere-networks';
+import { geodesicSphere, type SphereNetwork, type Tessellation } from './sphere-networks';
 import { dotProduct, normalizeVector, type Vec3 } from './vectors';
 
 /** The finest geodesic subdivision the surfaces take (20f² triangles each). */
@@ -104,8 +104,8 @@ function joinedStretch(stretches: [number, number][]): [number, number] | null {
 /**
  * The union of capsules of radius r along the chords, as a directly
  * written solid, or null when some ray through it is not one stretch.
- * `cells` is the network the chords follow (for the sampling); `segments`
- * the struts' own circular segments.
+ * `network` is the network the chords follow (its sides set the rays'
+ * spacing); `segments` the struts' own circular segments.
  */
 export function rippledLattice(
   kernel: MeshKernel,
@@ -129,39 +129,17 @@ export function rippledLattice(
   let side = Math.PI;
   for (const [a, b] of network.edges) side = Math.min(side, angle(network.vertices[a], network.vertices[b]));
   const step = Math.min(side / 2, (2 * Math.PI * strutRadius) / segments / farthest);
-  // The icosahedron's edge spans 1.107 rad; subdivision f cuts it into f.
+  // The icosahedron's edge spans 1.107 rad; subdivision f cuts it into f. Where only the thinned
+  // struts leave gaps, the rays are sampled twice as finely once more.
   const frequency = Math.ceil(1.1071487 / Math.max(step, 1e-6));
   if (frequency > largestFrequency) return null;
-  const sphere = geodesicSphere(frequency);
-  // A point of the solid lies within this of the nearest sampled ray's point at its radius.
-  let widest = 0;
-  for (const [a, b] of sphere.faces) widest = Math.max(widest, angle(sphere.vertices[a], sphere.vertices[b]));
-  // Within a triangle, a point is at most its circumradius, 1/√3 of the widest edge, from a corner's ray.
-  const margin = 0.6 * farthest * widest;
-  const thinned = strutRadius - margin;
-  if (!(thinned > 0)) return null;
   const near = conesByDirection(cones, 0);
-  const inner = new Float64Array(sphere.vertices.length);
-  const outer = new Float64Array(sphere.vertices.length);
-  let reachesCentre = 0;
-  for (let v = 0; v < sphere.vertices.length; v++) {
-    const u = sphere.vertices[v];
-    const full: [number, number][] = [];
-    const thin: [number, number][] = [];
-    for (const { facet } of near(u, 0)) {
-      const [p, q] = chords[facet];
-      const stretch = capsuleStretch(u, p, q, strutRadius);
-      if (!stretch) continue;
-      full.push(stretch);
-      const core = capsuleStretch(u, p, q, thinned);
-      if (core) thin.push(core);
-    }
-    const whole = joinedStretch(full);
-    if (!whole || !joinedStretch(thin)) return null;
-    inner[v] = whole[0];
-    outer[v] = whole[1];
-    if (whole[0] === 0) reachesCentre++;
+  let sampled = sampleEnvelope(geodesicSphere(frequency), chords, near, strutRadius, farthest);
+  if (sampled === 'coarse' && frequency < largestFrequency) {
+    sampled = sampleEnvelope(geodesicSphere(Math.min(largestFrequency, 2 * frequency)), chords, near, strutRadius, farthest);
   }
+  if (typeof sampled === 'string') return null;
+  const { sphere, inner, outer, reachesCentre } = sampled;
   // Either every ray starts at the centre (a full ball) or none does.
   const full = reachesCentre === sphere.vertices.length;
   if (reachesCentre > 0 && !full) return null;
@@ -178,6 +156,58 @@ export function rippledLattice(
     if (!full) triangles.set([count + a, count + c, count + b], 3 * (sphere.faces.length + k));
   });
   return solidFromMesh(kernel, { vertProperties: positions, triVerts: triangles }, (solid) => solid.volume() > 0);
+}
+
+/** Where every sampled ray enters and leaves the struts, and how many rays start at the centre. */
+interface Envelope {
+  sphere: Tessellation;
+  inner: Float64Array;
+  outer: Float64Array;
+  reachesCentre: number;
+}
+
+/**
+ * The struts' envelope along the rays to the sphere's vertices; 'open'
+ * where a ray is not one stretch (an open cell, a gap), 'coarse' where
+ * only the struts thinned by the rays' spacing leave a gap.
+ */
+function sampleEnvelope(
+  sphere: Tessellation,
+  chords: readonly (readonly [Vec3, Vec3])[],
+  near: (p: Vec3, angle: number) => NearCone[],
+  strutRadius: number,
+  farthest: number,
+): Envelope | 'open' | 'coarse' {
+  // A point of the solid lies within this of the nearest sampled ray's point at its radius.
+  let widest = 0;
+  for (const [a, b] of sphere.faces) widest = Math.max(widest, angle(sphere.vertices[a], sphere.vertices[b]));
+  // Within a triangle, a point is at most its circumradius, 1/√3 of the widest edge, from a corner's ray.
+  const thinned = strutRadius - 0.6 * farthest * widest;
+  const inner = new Float64Array(sphere.vertices.length);
+  const outer = new Float64Array(sphere.vertices.length);
+  let reachesCentre = 0;
+  let coarse = !(thinned > 0);
+  for (let v = 0; v < sphere.vertices.length; v++) {
+    const u = sphere.vertices[v];
+    const full: [number, number][] = [];
+    const thin: [number, number][] = [];
+    for (const { facet } of near(u, 0)) {
+      const [p, q] = chords[facet];
+      const stretch = capsuleStretch(u, p, q, strutRadius);
+      if (!stretch) continue;
+      full.push(stretch);
+      if (coarse) continue;
+      const core = capsuleStretch(u, p, q, thinned);
+      if (core) thin.push(core);
+    }
+    const whole = joinedStretch(full);
+    if (!whole) return 'open';
+    if (!coarse && !joinedStretch(thin)) coarse = true;
+    inner[v] = whole[0];
+    outer[v] = whole[1];
+    if (whole[0] === 0) reachesCentre++;
+  }
+  return coarse ? 'coarse' : { sphere, inner, outer, reachesCentre };
 }
 
 function angle(a: readonly number[], b: readonly number[]): number {

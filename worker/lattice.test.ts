@@ -149,7 +149,7 @@ describe('buildLatticeStruts with the kernel', () => {
     ['triangles f3, a shell', triangleNetwork(3), 10, 3, 20, { parts: 2, genus: -1 }],
     ['triangles f4, reaching past the centre: a full ball', triangleNetwork(4), 4, 4.5, 12, { parts: 1, genus: 0 }],
     ['triangles f3 with thin struts: open cells', triangleNetwork(3), 10, 1, 12, null],
-    ['hexagons f3 that barely close their cells: the thinned struts leave gaps', dualNetwork(geodesicSphere(3)), 10, 2.5, 12, null],
+    ['hexagons f3 that barely close their cells: rays sampled twice as finely', dualNetwork(geodesicSphere(3)), 10, 2.5, 12, { parts: 2, genus: -1 }],
   ])('%s', (_, network, radius, strutRadius, segments, shape) => {
     const solid = rippledLattice(kernel, network, latticePlan(network, radius).struts, strutRadius, segments);
     if (!shape) {

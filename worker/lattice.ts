@@ -94,9 +94,9 @@ export function buildLatticeStruts(
   const shell = fitted ? coveredShell(network, radius, strutRadius, segments) : null;
   if (shell) return plainShell(kernel, shell);
   const plan = latticePlan(network, radius);
-  // Struts that close every cell, with real ripples: their union written directly. A cell whose
-  // sides are longer than the struts are thick (twice their radius) stays open.
-  if (construction === 'enveloped' && sidesWithinStruts(network, radius, 2 * strutRadius)) {
+  // Struts that close every cell, with real ripples: their union written directly. A cell stays
+  // open where its inradius exceeds the strut radius, for a triangle once its side passes 2√3 radii.
+  if (construction === 'enveloped' && sidesWithinStruts(network, radius, 2 * Math.sqrt(3) * strutRadius)) {
     const rippled = rippledLattice(kernel, network, plan.struts, strutRadius, segments);
     if (rippled) return rippled;
   }
