@@ -3,6 +3,7 @@ import type { Manifold } from 'manifold-3d';
 import { createCustomBand, createMarking, type Marking } from '../web/model/markings';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { preferredViewDirection } from '../web/viewport/view-direction';
+import { sphereFacetDip } from './facets';
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import type { Contour } from './marking-outlines';
 import { MaterialRegistry, materialsFromRuns } from './materials';
@@ -203,7 +204,8 @@ describe('surfaceMarkingLayout', () => {
   it.each([
     ['a plain body', design(), false, 36 * 0.02 + 0.1],
     ['a body under raised seams', design({ seamPattern: 'tennis', seamOperation: 'raised', seamDepth: 0.5 }), false, 0.5 + (36 - 0.5) * 0.02 + 0.1],
-    ['a shell, deep', design({ mode: 'perforated', pattern: 'dots', wallThickness: 1.8 }), true, 1.88],
+    // Deep, past the facets of the wall's inner side too.
+    ['a shell, deep', design({ mode: 'perforated', pattern: 'dots', wallThickness: 1.8 }), true, 1.88 + (36 - 1.8) * 0.02],
   ] as const)('reaches past facets a fiftieth of the radius deep on %s', (_, parameters, deep, embedding) => {
     const layout = surfaceMarkingLayout(marking({ operation: 'raised', height: 0.8, frameHeight: 0.9 }), 20, 6, parameters, 36, deep, 0.02);
     expect(36 - spanOf(layout.plate)[0]).toBeCloseTo(embedding, 9);
@@ -302,8 +304,10 @@ describe('applySurfaceMarking', () => {
     const parameters = design({ mode: 'shell', wallThickness: 1.8 });
     const solid = applySurfaceMarking(kernel, shell, parameters, marking({ operation: 'raised' }), rs, registry, deep);
     const lowest = radialRange(corners(solid, registry), 1)[0];
-    // Deep, the plate's bottom shows inside the cavity; otherwise its buried faces are gone.
-    if (deep) expect(lowest).toBeCloseTo(rs - 1.88, 1);
+    // Deep, the plate's bottom shows inside the cavity, 0.08 below the nearest face of its sphere;
+    // otherwise its buried faces are gone.
+    const cavityFaces = (rs - 1.8) * (1 - sphereFacetDip(kernel, 40));
+    if (deep) expect(cavityFaces - lowest).toBeCloseTo(0.08, 2);
     else expect(lowest).toBeGreaterThan(rs - 0.41);
   });
 

@@ -227,14 +227,18 @@ export function wrapOntoSphere(
 
 /**
  * How deep the ball's outer layer is below R: the wall with its relief or
- * raised seams, or the lattice struts with raised seams.
+ * raised seams, or the lattice struts with raised seams. A solid ball has
+ * no wall: its layer is its relief, its raised seams or its grooved cells.
  */
 export function bodyDepth(parameters: MarkingKeys): number {
   if (parameters.mode === 'lattice') {
     const raisedSeams = parameters.seamPattern !== 'none' && parameters.seamOperation === 'raised';
     return parameters.featureWidth + (raisedSeams ? parameters.seamDepth : 0);
   }
-  return parameters.wallThickness + Math.max(reliefHeight(parameters), seamHeight(parameters));
+  const raisedBy = Math.max(reliefHeight(parameters), seamHeight(parameters));
+  if (parameters.mode !== 'solid') return parameters.wallThickness + raisedBy;
+  const grooved = parameters.pattern !== 'none' && parameters.effect !== 'raised';
+  return Math.max(raisedBy, grooved ? parameters.featureHeight : 0);
 }
 
 /** A prism's thickness and the radius of its middle, in millimetres. */
@@ -260,13 +264,19 @@ export interface SurfaceMarkingLayout {
 /**
  * How far a frame plate reaches below rs. Not deep, 0.4 mm under the body
  * it sits on, which raised seams or a raised relief leave below rs; deep,
- * through the ball's outer layer. Either way at least a little past the
- * facets of that body where they lie deeper (`facetDip`: the fraction of
- * its radius by which its faces fall inside it).
+ * through the ball's outer layer, and on a hollow body 0.08 past the
+ * facets of its inner side. Either way at least a little past the facets
+ * of the body's outside where they lie deeper (`facetDip`: the fraction of
+ * a sphere's radius by which its faces fall inside it). A plate bottom
+ * between an inner sphere's faces and its corners would cross every face
+ * under it, a cut as costly as it is useless.
  */
 export function plateEmbedding(parameters: MarkingKeys, rs: number, deep: boolean, facetDip = 0): number {
   const raisedBy = Math.max(reliefHeight(parameters), seamHeight(parameters));
-  const nominal = deep ? Math.max(0.5, bodyDepth(parameters) + 0.08) : raisedBy + 0.4;
+  const depth = bodyDepth(parameters);
+  const hollow = parameters.mode === 'shell' || parameters.mode === 'perforated';
+  const innerDip = hollow ? Math.max(0, rs - depth) * facetDip : 0;
+  const nominal = deep ? Math.max(0.5, depth + innerDip + 0.08) : raisedBy + 0.4;
   return Math.max(nominal, raisedBy + Math.max(0, rs - raisedBy) * facetDip + facetClearance);
 }
 
@@ -390,6 +400,27 @@ function plateMayMiss(parameters: MarkingKeys): boolean {
   return parameters.mode === 'perforated' || parameters.mode === 'lattice' || seamGrooves || patternGrooves;
 }
 
+/**
+ * Edge length to which a frame plate is refined before it is bent onto
+ * radius rs: as long as keeps the sag of its faces (a chord of length L
+ * sags L²/8r) within a quarter of the ball's own facet depth at the
+ * design's quality (`facetDip`, a fraction of the radius) and within
+ * `plateSag`, and no shorter than 1.6 times the glyphs' length. The plate
+ * is broad and, deep, as thick as the wall: refined like its glyphs it
+ * would outweigh the ball.
+ */
+export function plateRefineLength(rs: number, facetDip: number): number {
+  const sag = Math.min(plateSag, (Math.max(0, rs) * Math.max(0, facetDip)) / 4);
+  return Math.max(1.6 * markingRefineLength(rs), Math.sqrt(8 * Math.max(0, rs) * sag));
+}
+
+/**
+ * Deepest sag of a plate's faces below its bent top, in millimetres:
+ * well within the 0.28 mm that raised glyphs sink into the plate and an
+ * engraving starts above it.
+ */
+const plateSag = 0.1;
+
 /** The facet depth of the design's body sphere, as a fraction of its radius. */
 function bodyFacetDip(kernel: MeshKernel, parameters: Pick<DesignParameters, 'quality'>): number {
   return sphereFacetDip(kernel, sphereSegments(parameters.quality));
@@ -436,7 +467,7 @@ export function applySurfaceMarking(
   };
   return withSolids((scope) => {
     scope.track(solid);
-    const plate = scope.track(piece(tagMaterial(wrap(frame, layout.plate, 1.6 * refine, layout.topScale), registry, 'detail'), 'frame'));
+    const plate = scope.track(piece(tagMaterial(wrap(frame, layout.plate, plateRefineLength(rs, facetDip), layout.topScale), registry, 'detail'), 'frame'));
     const current = scope.track(solid.add(plate));
     if (plateMayMiss(parameters) && !pieceMeets(solid, plate, current, true)) {
       lost?.(marking);
