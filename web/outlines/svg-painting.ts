@@ -126,7 +126,7 @@ function cascadeStyleSheets(table: ElementTable, budget: WorkBudget, offer: (e: 
       order += 1;
       const declarations = blockWinners(rule.declarations);
       if (declarations.length === 0) continue;
-      const selectors = readSelectorList(rule.selectors, sheet.namespaces);
+      const selectors = readSelectorList(rule.selectors, sheet.namespaces, (selector) => matcher.mayMatch(selector));
       if (selectors === 'invalid') continue;
       for (const selector of selectors) {
         const matched = matcher.match(selector);

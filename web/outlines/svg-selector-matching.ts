@@ -216,6 +216,12 @@ export class SelectorMatcher {
     readonly budget: WorkBudget,
   ) {}
 
+  /** Whether some element could match the selector's last compound by its id, classes and type. */
+  mayMatch(selector: Selector): boolean {
+    const candidates = this.table.candidates(selector.compounds[selector.compounds.length - 1], this.budget);
+    return candidates === undefined || candidates.length > 0;
+  }
+
   /** Positions, in document order, of the elements the selector matches. */
   match(selector: Selector): readonly number[] {
     const last = selector.compounds.length - 1;

@@ -341,16 +341,22 @@ class SelectorReader {
 
 /**
  * The selectors of a selector list that can match in a picture, or "invalid" when the list holds a
- * selector that is not one, which drops the rule. `namespaces` are the prefixes the sheet declares.
- * A selector of more than `maxCompounds` compounds throws `SelectorWorkExceeded`.
+ * selector that is not one, which drops the rule. `namespaces` are the prefixes the sheet declares;
+ * `keep` may leave out selectors early (those that can match no element of the document), so that
+ * a long list does not hold them all. A selector of more than `maxCompounds` compounds throws
+ * `SelectorWorkExceeded`.
  */
-export function readSelectorList(text: string, namespaces: ReadonlySet<string> = new Set()): Selector[] | 'invalid' {
+export function readSelectorList(
+  text: string,
+  namespaces: ReadonlySet<string> = new Set(),
+  keep: (selector: Selector) => boolean = () => true,
+): Selector[] | 'invalid' {
   const reader = new SelectorReader(text, namespaces);
   const selectors: Selector[] = [];
   try {
     for (;;) {
       const selector = reader.selector();
-      if (selector) selectors.push(selector);
+      if (selector && keep(selector)) selectors.push(selector);
       if (reader.i >= text.length) return selectors;
       reader.i += 1;
     }

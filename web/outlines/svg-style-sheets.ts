@@ -81,17 +81,8 @@ function splitTopLevel(text: string, separator: string): string[] {
 
 /** Keyword text as CSS compares it: lower case, single spaces. */
 export function normalized(value: string): string {
-  let out = '';
-  let space = false;
-  for (const c of value.trim().toLowerCase()) {
-    if (isCssSpace(c)) space = true;
-    else {
-      if (space && out !== '') out += ' ';
-      space = false;
-      out += c;
-    }
-  }
-  return out;
+  const text = value.trim().toLowerCase();
+  return /[\t\n\r\f]|  /.test(text) ? text.replace(/[ \t\n\r\f]+/g, ' ') : text;
 }
 
 /** The declarations of a style attribute or of a rule's block. */

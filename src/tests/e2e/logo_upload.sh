@@ -5,7 +5,8 @@
 # in plain entities, as drawing programs write them, is prepared and named in the panel. A point
 # list of one run of a megabyte of digits, and every other attribute the reader scans full of
 # digits, are answered while the timers run; shapes the web view does not paint (hidden layers and
-# guides) are left out, while a visible child of a hidden group is kept.
+# guides) are left out, while a visible child of a hidden group is kept; style rules of more work
+# than a logo takes are refused with the logo sentence.
 # usage: logo_upload.sh <driver host>
 source "$(dirname "$0")/lib.sh"
 cat "$(dirname "$0")/page_waits.js" >"$E2E_ROOT/scenario.js"
@@ -81,6 +82,10 @@ const hiddenLayers = `${open}<style>.st0{display:none}</style><g class="st0"><re
 out.hiddenLayers = await answer('hidden.svg', hiddenLayers, noFilledPaths);
 const shownChild = `${open}<g visibility="hidden"><rect width="40" height="20"/><rect visibility="visible" width="9" height="9"/></g></svg>`;
 out.shownChild = await answer('shown.svg', shownChild, prepared('shown.svg'));
+// One compound of 10,000 classes over 500 groups: each group costs the reader 10,000 class tests.
+const compounds = `${open}<style>${'.c'.repeat(10_000)}{display:none}</style><defs>${'<g class="c"/>'.repeat(500)}</defs>` +
+  '<rect width="40" height="20"/></svg>';
+out.compounds = await answer('compounds.svg', compounds, 'This SVG is too complex for a logo. Simplify it and try again.');
 clearInterval(timer);
 return out;
 JS
@@ -94,6 +99,7 @@ expect_field "$R" digits 'This SVG has no filled paths. Convert strokes to outli
 expect_field "$R" digitsBeside 'Prepared “beside.svg” as printable geometry.'
 expect_field "$R" hiddenLayers 'This SVG has no filled paths. Convert strokes to outlines and try again.'
 expect_field "$R" shownChild 'Prepared “shown.svg” as printable geometry.'
+expect_field "$R" compounds 'This SVG is too complex for a logo. Simplify it and try again.'
 (($(json_field "$R" nestedBytes) < 700)) || fail "the nested-entity file is not small"
 wait_exit
 [[ "$EXIT_STATUS" == 0 ]] || fail "exit status $EXIT_STATUS"
