@@ -12,6 +12,7 @@ import {
   type BuildStep,
 } from './pipeline';
 import type { GenerationResult } from './protocol';
+import { holesTooLargeMessage } from './perforated-shell';
 import { builtBallSize } from './testing/ball-size';
 import { noGeometryMessage, separatedPiecesMessage } from './finish';
 import { socketTooWideMessage } from './stand';
@@ -363,6 +364,7 @@ describe('what a failed build tells the studio', () => {
     ['the body sentence', ball({ mode: 'shell', diameter: 10, wallThickness: 6 }), noPrintableBodyMessage],
     ['the socket sentence', ball({ designKind: 'stand', standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40 }), socketTooWideMessage],
     ['a size sentence', ball({ diameter: 1e6 }), 'Diameter must be at most 300 mm.'],
+    ['the holes sentence', ball({ mode: 'perforated', pattern: 'spikes', density: 3, featureWidth: 6, diameter: 20 }), holesTooLargeMessage('Rib thickness', 'Hole count')],
   ])('%s of a real build passes as it is', async (_, parameters, text) => {
     expect(await replyTo(parameters, Promise.resolve(kernel))).toEqual({ id: 3, ok: false, error: text });
   });
