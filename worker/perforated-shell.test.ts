@@ -98,7 +98,9 @@ describe('holesKeepShellJoined: holes that leave some of the outside joined', ()
   it.each([
     // density, hole width, wall, body radius, joined
     ['the golf template', 3, 2.1, 1.4, 21.5, true],
-    ['holes whose neighbours overlap on the shortest edges only', 3, 2.9, 1.2, 21.5, true],
+    ['golf holes 2.6 mm wide, close to touching', 3, 2.6, 1.2, 21.5, true],
+    ['golf holes 2.9 mm wide: triangles round the pentagons cut off as islands', 3, 2.9, 1.2, 21.5, false],
+    ['golf holes 3 mm wide in an 8 mm wall: the same islands', 3, 3, 8, 21.35, false],
     ['642 holes 3 mm wide on a 30 mm ball: islands under every triangle', 3, 3, 1.2, 15, false],
     ['holes 100 mm wide on a 43 mm ball: nothing left', 3, 100, 1.4, 21.5, false],
     ['42 holes 16 mm wide on a 73 mm ball', 1, 16, 1.2, 35.6, true],

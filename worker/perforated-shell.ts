@@ -68,16 +68,24 @@ function rimAngle(holes: RadialHoles, radius: number): number {
 }
 
 /**
+ * The share of the triangles that keep something of the outside that may
+ * be cut off from the rest before the shell counts as falling apart: well
+ * above the share of loose material finishing drops without a word, so
+ * that only shells that would be refused as pieces are refused here.
+ */
+const islandShare = 0.01;
+
+/**
  * Whether the holes, centred on the vertices of the layout (a triangulated
- * unit sphere), leave some of the shell's outside joined: some stretch of
- * it between two neighbouring triangles' middles that no hole covers. The
- * outside is where a hole through the wall is narrowest, and every point
- * of the wall lies below a point of the outside, so a shell whose outside
- * is cut into islands under every triangle (or covered whole) falls apart
- * however the holes meet below it. A triangle keeps something round its
- * middle while its circumradius exceeds a hole's rim angle; two such
- * triangles are joined across their edge while the holes at its ends stay
- * apart.
+ * unit sphere), leave the shell's outside joined: one stretch of it, from
+ * triangle middle to triangle middle, that no hole covers, holding all
+ * but a small share of what the holes leave. The outside is where a hole
+ * through the wall is narrowest, and every point of the wall lies below a
+ * point of the outside, so a shell whose outside is covered, or cut into
+ * islands, falls apart however the holes meet below it. A triangle keeps
+ * something round its middle while its circumradius exceeds a hole's rim
+ * angle; two such triangles are joined across their edge while the holes
+ * at its ends stay apart.
  */
 export function holesKeepShellJoined(layout: Tessellation, holes: RadialHoles, outerR: number): boolean {
   const rim = rimAngle(holes, outerR);
@@ -87,6 +95,11 @@ export function holesKeepShellJoined(layout: Tessellation, holes: RadialHoles, o
     const middle = normalizeVector(crossProduct(subtractVectors(b, a), subtractVectors(c, a)));
     return Math.acos(Math.min(1, Math.abs(dotProduct(middle, a)))) > rim;
   });
+  const parent = faces.map((_, f) => f);
+  const root = (f: number): number => {
+    while (parent[f] !== f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
   const faceOfEdge = new Map<string, number>();
   for (let f = 0; f < faces.length; f++) {
     for (let j = 0; j < 3; j++) {
@@ -98,11 +111,18 @@ export function holesKeepShellJoined(layout: Tessellation, holes: RadialHoles, o
         faceOfEdge.set(key, f);
         continue;
       }
-      if (!open[f] || !open[other]) continue;
-      if (Math.acos(Math.min(1, dotProduct(vertices[a], vertices[b]))) > 2 * rim) return true;
+      if (open[f] && open[other] && Math.acos(Math.min(1, dotProduct(vertices[a], vertices[b]))) > 2 * rim) parent[root(f)] = root(other);
     }
   }
-  return false;
+  const sizes = new Map<number, number>();
+  let total = 0;
+  for (let f = 0; f < faces.length; f++) {
+    if (!open[f]) continue;
+    total++;
+    sizes.set(root(f), (sizes.get(root(f)) ?? 0) + 1);
+  }
+  const largest = Math.max(0, ...sizes.values());
+  return largest > 1 && total - largest <= islandShare * total;
 }
 
 /** Places closer than this (in side widths) are one point. */

@@ -193,6 +193,7 @@ const cases: EdgeCase[] = [
     ['a 30 mm shell of 642 holes 3 mm wide in a 1.2 mm wall', 'creative', { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 3, wallThickness: 1.2, diameter: 30 }],
     ['a perforated baseball with 642 holes 10 mm wide and a keychain loop', 'baseball', { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 10, diameter: 73, keychainEnabled: true }],
     ['a perforated tennis ball with 642 holes 8 mm wide', 'tennis', { mode: 'perforated', pattern: 'dots', density: 3, featureWidth: 8, diameter: 73 }],
+    ['the golf shell with holes 3 mm wide in an 8 mm wall: islands round the pentagons', 'golf', { featureWidth: 3, wallThickness: 8 }],
   ] as const).map(([name, template, changes]) => ({ name, template, changes, outcome: { refused: holesTooLargeMessage('Hole diameter', 'Hole count') } as const })),
   { name: 'the golf ball with its hole diameter typed as 100 mm', template: 'golf', changes: {}, typed: { featureWidth: 100 }, outcome: { refused: holesTooLargeMessage('Hole diameter', 'Hole count') } },
   // Holes that shatter the shell into pieces smaller than the loop: the loop alone is no ball.

@@ -11,6 +11,7 @@ import {
   type BuildStep,
 } from './pipeline';
 import type { GenerationResult } from './protocol';
+import { holesTooLargeMessage } from './perforated-shell';
 import { builtBallSize } from './testing/ball-size';
 import { noGeometryMessage, separatedPiecesMessage } from './finish';
 import { socketTooWideMessage } from './stand';
@@ -368,6 +369,7 @@ describe('what a failed build tells the studio', () => {
     ['the body sentence', ball({ mode: 'shell', diameter: 10, wallThickness: 6 }), 'Wall thickness leaves no printable body.'],
     ['the socket sentence', ball({ designKind: 'stand', standBaseSize: 30, standHeight: 40, standBallDiameter: 200, standSocketDepth: 40 }), socketTooWideMessage],
     ['a size sentence', ball({ diameter: 1e6 }), 'Diameter must be at most 300 mm.'],
+    ['the holes sentence', ball({ mode: 'perforated', pattern: 'spikes', density: 3, featureWidth: 6, diameter: 20 }), holesTooLargeMessage('Rib thickness', 'Hole count')],
   ])('%s of a real build passes as it is', async (_, parameters, text) => {
     expect(await replyTo(parameters, Promise.resolve(kernel))).toEqual({ id: 3, ok: false, error: text });
   });
