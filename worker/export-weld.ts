@@ -262,10 +262,20 @@ const separationLimit = 1e-3;
  */
 export function weldExportMesh(positions: Float32Array, indices: Uint32Array): WeldOutcome {
   const unfolded = unfoldSlivers(positions, indices);
-  const outcome = weldMesh(positions, unfolded.indices);
-  const source = unfolded.source;
-  if (!source) return outcome;
-  return { ...outcome, keptTriangles: outcome.keptTriangles ? outcome.keptTriangles.map((t) => source[t]) : source };
+  let outcome = weldMesh(positions, unfolded.indices);
+  if (unfolded.source) outcome = { ...outcome, keptTriangles: composed(unfolded.source, outcome.keptTriangles) };
+  if (outcome.separatedVertices === 0) return outcome;
+  // A copy moved apart across a sliver's apex turns that sliver over.
+  const moved = unfoldSlivers(outcome.positions, outcome.indices);
+  if (!moved.source) return outcome;
+  return { ...outcome, indices: moved.indices, keptTriangles: composed(outcome.keptTriangles, moved.source) };
+}
+
+/** The triangle map `after` applied on top of `before` (either null for keeping every triangle as it is). */
+function composed(before: Uint32Array | null, after: Uint32Array | null): Uint32Array | null {
+  if (!after) return before;
+  if (!before) return after;
+  return after.map((t) => before[t]);
 }
 
 function weldMesh(positions: Float32Array, indices: Uint32Array): WeldOutcome {
@@ -466,7 +476,10 @@ function withoutEmptyShells(mesh: WeldedMesh): WeldedMesh | null {
  * own faces, away from the other surfaces' copies; null when nothing could
  * be moved. The corners of one surface at a position are those joined to
  * each other by the mesh's own edges (edges shorter than the rounding);
- * they stay together.
+ * they stay together. A copy moves a quarter of its height over the
+ * opposite edge of each of its triangles at most, so that none turns
+ * over, unless it must move farther to reach another 32-bit position: the
+ * sliver it turns over then is mended after the weld.
  */
 function separateTouching(
   positions: Float32Array,
@@ -528,6 +541,20 @@ function separateTouching(
         if (first[w] === first[v]) continue;
         const d = Math.hypot(point(w, 0) - point(v, 0), point(w, 1) - point(v, 1), point(w, 2) - point(v, 2));
         if (d < move.reach) move.reach = d;
+      }
+      // No farther than a share of its height over the opposite edge, so that no triangle of it turns
+      // over, unless the step to the next 32-bit position is longer (a sliver: mended after the weld).
+      const [a, b] = corners.filter((w) => w !== v);
+      const edge = [0, 1, 2].map((k) => point(b, k) - point(a, k));
+      const toV = [0, 1, 2].map((k) => point(v, k) - point(a, k));
+      const edgeLength = Math.hypot(edge[0], edge[1], edge[2]);
+      if (edgeLength > 0) {
+        const area2 = Math.hypot(
+          edge[1] * toV[2] - edge[2] * toV[1],
+          edge[2] * toV[0] - edge[0] * toV[2],
+          edge[0] * toV[1] - edge[1] * toV[0],
+        );
+        move.reach = Math.min(move.reach, area2 / edgeLength);
       }
     }
   }
