@@ -3,7 +3,7 @@ import { classifyEdges, firstVertexAtPosition, weldExportMesh } from './export-w
 import { loadMeshKernel, type MeshKernel } from './kernel';
 import { weldCheck, weldsCleanly } from './testing/weld-check';
 
-const cleanWeld = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0, pinchedVertices: 0 };
+const cleanWeld = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0, pinchedVertices: 0, flatTriangles: 0 };
 
 let kernel: MeshKernel;
 beforeAll(async () => {
@@ -119,6 +119,36 @@ describe('weldExportMesh', () => {
     for (const [x, y] of moved) {
       expect(Math.min(-x, -y)).toBeGreaterThan(0);
       expect(Math.hypot(x, y)).toBeLessThan(1e-3);
+    }
+  });
+
+  // A unit cube whose top face (corners 4, 5, 7 and 4, 7, 6 around its diagonal 4–7) has the half 4, 5, 7
+  // split at a point m of the diagonal, with a sliver (4, m, 7) along it: m on the diagonal, or a rounding
+  // step across it into the other half, or away from it.
+  it.each([
+    ['on the edge: no area', 0],
+    ['a step into the other half: turned over', -1],
+    ['a step away from the other half: facing as it should', 1],
+  ])('mends a sliver whose apex lies %s', (_, side) => {
+    const step = 2 ** -24;
+    const corners = Array.from({ length: 8 }, (_, i) => [i & 1, (i >> 1) & 1, (i >> 2) & 1]);
+    const m = [0.5 + side * step, 0.5 - side * step, 1];
+    const positions = new Float32Array([...corners.flat(), ...m]);
+    const triangles = [
+      [0, 2, 3], [0, 3, 1], [0, 1, 5], [0, 5, 4], [1, 3, 7], [1, 7, 5],
+      [3, 2, 6], [3, 6, 7], [2, 0, 4], [2, 4, 6],
+      [4, 7, 6], [4, 5, 8], [8, 5, 7], [4, 8, 7],
+    ];
+    const indices = new Uint32Array(triangles.flat());
+    expect(weldCheck(positions, indices)).toMatchObject({ ...cleanWeld, flatTriangles: side === 0 ? 1 : 0 });
+    const outcome = weldExportMesh(positions, indices);
+    expect(outcome.clean).toBe(true);
+    expect(weldCheck(outcome.positions, outcome.indices)).toMatchObject(cleanWeld);
+    if (side <= 0) {
+      // The sliver's place holds half of the triangle beyond its long edge, and keeps that one's material.
+      expect(outcome.keptTriangles![13]).toBe(10);
+    } else {
+      expect(outcome.keptTriangles).toBeNull();
     }
   });
 

@@ -28,7 +28,11 @@ export interface WeldOutcome {
   /** Every vertex at its own 32-bit position, or the input when nothing joined. */
   positions: Float32Array;
   indices: Uint32Array;
-  /** The input triangle each output triangle is, in order; null when every triangle was kept. */
+  /**
+   * The input triangle each output triangle is (or whose material it
+   * keeps, where a sliver was mended), in order; null when every triangle
+   * was kept as it came.
+   */
   keptTriangles: Uint32Array | null;
   /** Vertices joined with an earlier vertex at the same position. */
   joinedVertices: number;
@@ -145,6 +149,102 @@ export function classifyEdges(indices: ArrayLike<number>, vertexCount?: number, 
   return { open, unpaired };
 }
 
+/** The cosine below which a sliver faces against the triangle beyond its long edge: turned over. */
+const turnedOver = -0.9;
+
+/** The cosine above which a sliver's mended halves lie in the surface of that triangle. */
+const inPlane = 0.9;
+
+/**
+ * Height, in units of the 32-bit rounding at its corners, below which a
+ * triangle counts as a sliver that rounding may have turned over.
+ */
+const sliverHeight = 64;
+
+/**
+ * The triangles with every sliver that rounding turned over or flattened
+ * mended: a sliver whose apex lies on its long edge, or a rounding step
+ * across it, so that it has no area or faces against the triangle beyond
+ * that edge (a strict reader's exact arithmetic fails on either). The long edge is
+ * swapped for the one from the apex to the far corner of that triangle,
+ * which splits it at the apex: the surface stays where it was, within the
+ * sliver's height, and no triangle faces the wrong way. `source` gives,
+ * for each triangle, the one whose material it keeps (the far triangle's
+ * for both halves of it); null when nothing was mended.
+ */
+export function unfoldSlivers(positions: Float32Array, indices: Uint32Array): { indices: Uint32Array; source: Uint32Array | null } {
+  const triangleCount = Math.floor(indices.length / 3);
+  const p = positions;
+  const corner = (v: number): Vec => [p[3 * v], p[3 * v + 1], p[3 * v + 2]];
+  // Slivers, each with its long edge (from, to) and apex.
+  const slivers = new Map<number, { t: number; apex: number }>();
+  const edgeKey = (a: number, b: number) => a * 4294967296 + b;
+  for (let t = 0; t < triangleCount; t++) {
+    const v = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
+    const q = v.map(corner);
+    let long = 0;
+    let longest = -1;
+    for (let k = 0; k < 3; k++) {
+      const length = distance(q[k], q[(k + 1) % 3]);
+      if (length > longest) [longest, long] = [length, k];
+    }
+    if (!(longest > 0)) continue;
+    const area2 = norm(cross(sub(q[1], q[0]), sub(q[2], q[0])));
+    const magnitude = Math.max(...q.flatMap((c) => c.map(Math.abs)), 1e-30);
+    const rounding = 2 ** (Math.floor(Math.log2(magnitude)) - 23);
+    if (area2 / longest > sliverHeight * rounding) continue;
+    slivers.set(edgeKey(v[(long + 1) % 3], v[long]), { t, apex: v[(long + 2) % 3] });
+  }
+  if (slivers.size === 0) return { indices, source: null };
+  // Every edge, undirected, so that no swap makes an edge the mesh already has.
+  const edges = new Set<number>();
+  for (let h = 0; h < 3 * triangleCount; h++) {
+    const a = indices[h];
+    const b = indices[nextInTriangle(h)];
+    edges.add(edgeKey(Math.min(a, b), Math.max(a, b)));
+  }
+  let out: Uint32Array | null = null;
+  let source: Uint32Array | null = null;
+  const changed = new Uint8Array(triangleCount);
+  for (let u = 0; u < triangleCount; u++) {
+    for (let k = 0; k < 3; k++) {
+      const a = indices[3 * u + k];
+      const b = indices[3 * u + ((k + 1) % 3)];
+      const sliver = slivers.get(edgeKey(a, b));
+      if (!sliver || sliver.t === u || changed[u] || changed[sliver.t]) continue;
+      // The sliver runs b → a along the edge with its apex c; this triangle a → b, then d.
+      const c = sliver.apex;
+      const d = indices[3 * u + ((k + 2) % 3)];
+      if (c === d) continue;
+      const [pa, pb, pc, pd] = [corner(a), corner(b), corner(c), corner(d)];
+      const facing = cross(sub(pb, pa), sub(pd, pa));
+      const sliverFacing = cross(sub(pa, pb), sub(pc, pb));
+      // Flat, or turned over within the far triangle's surface; a sliver across a crease is left alone.
+      if (!(norm(sliverFacing) === 0 || dot(sliverFacing, facing) < turnedOver * norm(sliverFacing) * norm(facing))) continue;
+      // The halves (d, a, c) and (c, b, d) of the quad a, c, b, d, both lying in the far triangle's surface.
+      const first = cross(sub(pa, pd), sub(pc, pd));
+      const second = cross(sub(pb, pc), sub(pd, pc));
+      if (!(dot(first, facing) > inPlane * norm(first) * norm(facing) && dot(second, facing) > inPlane * norm(second) * norm(facing))) continue;
+      if (edges.has(edgeKey(Math.min(c, d), Math.max(c, d)))) continue;
+      out ??= indices.slice();
+      source ??= Uint32Array.from({ length: triangleCount }, (_, t) => t);
+      out.set([d, a, c], 3 * sliver.t);
+      out.set([c, b, d], 3 * u);
+      edges.add(edgeKey(Math.min(c, d), Math.max(c, d)));
+      source[sliver.t] = u;
+      changed[u] = changed[sliver.t] = 1;
+    }
+  }
+  return out ? { indices: out, source } : { indices, source: null };
+}
+
+type Vec = [number, number, number];
+const sub = (a: Vec, b: Vec): Vec => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+const cross = (a: Vec, b: Vec): Vec => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+const dot = (a: Vec, b: Vec) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+const norm = (a: Vec) => Math.hypot(a[0], a[1], a[2]);
+const distance = (a: Vec, b: Vec) => norm(sub(a, b));
+
 /** Rounds of moving touching copies apart before the kernel's mesh is kept as it is. */
 const separationRounds = 4;
 
@@ -152,7 +252,8 @@ const separationRounds = 4;
 const separationLimit = 1e-3;
 
 /**
- * Joins the vertices of the mesh that share a 32-bit position, drops the
+ * Mends the slivers that rounding turned over (`unfoldSlivers`), joins
+ * the vertices of the mesh that share a 32-bit position, drops the
  * triangles that this leaves without area and the pairs of opposite
  * triangles on the same three corners, moves apart the copies of surfaces
  * that touch, and says whether the outcome is a clean closed surface.
@@ -160,6 +261,24 @@ const separationLimit = 1e-3;
  * false and its edges as a reader counts them.
  */
 export function weldExportMesh(positions: Float32Array, indices: Uint32Array): WeldOutcome {
+  const unfolded = unfoldSlivers(positions, indices);
+  let outcome = weldMesh(positions, unfolded.indices);
+  if (unfolded.source) outcome = { ...outcome, keptTriangles: composed(unfolded.source, outcome.keptTriangles) };
+  if (outcome.separatedVertices === 0) return outcome;
+  // A copy moved apart across a sliver's apex turns that sliver over.
+  const moved = unfoldSlivers(outcome.positions, outcome.indices);
+  if (!moved.source) return outcome;
+  return { ...outcome, indices: moved.indices, keptTriangles: composed(outcome.keptTriangles, moved.source) };
+}
+
+/** The triangle map `after` applied on top of `before` (either null for keeping every triangle as it is). */
+function composed(before: Uint32Array | null, after: Uint32Array | null): Uint32Array | null {
+  if (!after) return before;
+  if (!before) return after;
+  return after.map((t) => before[t]);
+}
+
+function weldMesh(positions: Float32Array, indices: Uint32Array): WeldOutcome {
   const vertexCount = Math.floor(positions.length / 3);
   let current = positions;
   let separatedVertices = 0;
@@ -357,7 +476,10 @@ function withoutEmptyShells(mesh: WeldedMesh): WeldedMesh | null {
  * own faces, away from the other surfaces' copies; null when nothing could
  * be moved. The corners of one surface at a position are those joined to
  * each other by the mesh's own edges (edges shorter than the rounding);
- * they stay together.
+ * they stay together. A copy moves a quarter of its height over the
+ * opposite edge of each of its triangles at most, so that none turns
+ * over, unless it must move farther to reach another 32-bit position: the
+ * sliver it turns over then is mended after the weld.
  */
 function separateTouching(
   positions: Float32Array,
@@ -419,6 +541,20 @@ function separateTouching(
         if (first[w] === first[v]) continue;
         const d = Math.hypot(point(w, 0) - point(v, 0), point(w, 1) - point(v, 1), point(w, 2) - point(v, 2));
         if (d < move.reach) move.reach = d;
+      }
+      // No farther than a share of its height over the opposite edge, so that no triangle of it turns
+      // over, unless the step to the next 32-bit position is longer (a sliver: mended after the weld).
+      const [a, b] = corners.filter((w) => w !== v);
+      const edge = [0, 1, 2].map((k) => point(b, k) - point(a, k));
+      const toV = [0, 1, 2].map((k) => point(v, k) - point(a, k));
+      const edgeLength = Math.hypot(edge[0], edge[1], edge[2]);
+      if (edgeLength > 0) {
+        const area2 = Math.hypot(
+          edge[1] * toV[2] - edge[2] * toV[1],
+          edge[2] * toV[0] - edge[0] * toV[2],
+          edge[0] * toV[1] - edge[1] * toV[0],
+        );
+        move.reach = Math.min(move.reach, area2 / edgeLength);
       }
     }
   }

@@ -52,6 +52,7 @@ function expectClosedAtSize(parameters: DesignParameters, result: GenerationResu
     pinchedEdges: 0,
     misorientedEdges: 0,
     pinchedVertices: 0,
+    flatTriangles: 0,
   });
   expect(result.stats).toMatchObject({ watertight: true, components: 1 });
   expect(result.stats.warnings).not.toContain(warningTexts.touching);
@@ -116,6 +117,12 @@ const cases: EdgeCase[] = [
     name: 'a 73 mm ball of raised spikes under flat grooved baseball seams 28.6 mm wide, with a loop, at standard',
     changes: { mode: 'solid', diameter: 73, pattern: 'spikes', effect: 'raised', cellFrequency: 8, featureWidth: 2.8, featureHeight: 1.1, wallThickness: 1.2, seamPattern: 'baseball', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 28.6, seamDepth: 0.6, seamCurvature: 78, keychainEnabled: true },
     quality: 'standard',
+    outcome: { closed: true },
+  },
+  // Slivers a few nanometres high that the 32-bit rounding turns over or flattens, which exact readers reject.
+  {
+    name: 'a 240 mm ball of raised triangles under raised football seams 36 mm wide',
+    changes: { mode: 'solid', diameter: 240, pattern: 'triangles', effect: 'raised', cellFrequency: 7, featureWidth: 1.5, seamPattern: 'football', seamOperation: 'raised', seamWidth: 36, seamDepth: 1 },
     outcome: { closed: true },
   },
   // Grooved cells deeper than the body would cut it to the centre: they stop where the ridges between them hold.

@@ -23,7 +23,7 @@ beforeAll(async () => {
   kernel = await loadMeshKernel();
 });
 
-const clean = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0, pinchedVertices: 0 };
+const clean = { degenerateTriangles: 0, openEdges: 0, pinchedEdges: 0, misorientedEdges: 0, pinchedVertices: 0, flatTriangles: 0 };
 
 /** Welds the export mesh, or the corners its STL file holds, and expects a clean closed surface. */
 function expectWelded(result: GenerationResult, { fromFile = false } = {}): WeldReport {

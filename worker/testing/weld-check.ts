@@ -25,6 +25,8 @@ export interface WeldReport {
    * closed.
    */
   pinchedVertices: number;
+  /** Triangles of three distinct corners in one line: no area, no facing, which exact readers reject. */
+  flatTriangles: number;
 }
 
 /** True when the welded mesh is a closed, consistently oriented surface without degenerate triangles. */
@@ -34,7 +36,8 @@ export function weldsCleanly(report: WeldReport): boolean {
     report.openEdges === 0 &&
     report.pinchedEdges === 0 &&
     report.misorientedEdges === 0 &&
-    report.pinchedVertices === 0
+    report.pinchedVertices === 0 &&
+    report.flatTriangles === 0
   );
 }
 
@@ -103,7 +106,20 @@ export function weldCheck(positions: ArrayLike<number>, indices: ArrayLike<numbe
   let misorientedEdges = 0;
   for (const uses of runs(directed.subarray(0, edges))) if (uses > 1) misorientedEdges++;
   const pinchedVertices = countPinchedVertices(welded, indices, vertices);
-  return { vertices, triangles, degenerateTriangles, openEdges, pinchedEdges, misorientedEdges, pinchedVertices };
+  return { vertices, triangles, degenerateTriangles, openEdges, pinchedEdges, misorientedEdges, pinchedVertices, flatTriangles: countFlatTriangles(rounded, welded, indices) };
+}
+
+/** Triangles of three distinct corners, by the welded corners, whose 32-bit positions lie in one line. */
+function countFlatTriangles(rounded: Float32Array, welded: Uint32Array, indices: ArrayLike<number>): number {
+  let flat = 0;
+  for (let t = 0; t < Math.floor(indices.length / 3); t++) {
+    const [i, j, k] = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
+    if (welded[i] === welded[j] || welded[j] === welded[k] || welded[k] === welded[i]) continue;
+    const u = [0, 1, 2].map((c) => rounded[3 * j + c] - rounded[3 * i + c]);
+    const w = [0, 1, 2].map((c) => rounded[3 * k + c] - rounded[3 * i + c]);
+    if (u[1] * w[2] - u[2] * w[1] === 0 && u[2] * w[0] - u[0] * w[2] === 0 && u[0] * w[1] - u[1] * w[0] === 0) flat++;
+  }
+  return flat;
 }
 
 /**
