@@ -334,10 +334,12 @@ export type MarkingLoss =
 export type LostMarkingReport = (marking: MarkingToBuild, loss?: MarkingLoss) => void;
 
 /**
- * Told of each piece a marking places, once tagged: its frame plate, or a
- * piece that draws its outline (raised glyphs, a cut, an engraving's floor).
+ * Told of each piece a marking places, once tagged: its frame plate, a
+ * piece that draws its outline (raised glyphs, a cut), or the slab under
+ * a surface engraving whose faces inside the cut make its floor.
  */
-export type MarkingPieceReport = (piece: Manifold, part: 'frame' | 'outline') => void;
+export type MarkingPieceReport = (piece: Manifold, part: MarkingPiece) => void;
+export type MarkingPiece = 'frame' | 'outline' | 'floor';
 
 /** How a warning names a marking: its text, or its logo's file name, else its id. */
 export function markingName(marking: Pick<MarkingToBuild, 'type' | 'text' | 'logoName' | 'id'>): string {
@@ -461,7 +463,7 @@ export function applySurfaceMarking(
   const refine = markingRefineLength(rs);
   const wrap = (region: OutlineRegion, span: RadialSpan, refineLength: number, topScale?: readonly [number, number]) =>
     wrapOntoSphere(kernel, region, span.height, rs, span.centre, marking, refineLength, topScale);
-  const piece = (solidPiece: Manifold, part: 'frame' | 'outline') => {
+  const piece = (solidPiece: Manifold, part: MarkingPiece) => {
     report?.(solidPiece, part);
     return solidPiece;
   };
@@ -483,7 +485,7 @@ export function applySurfaceMarking(
     // frame, its top at the floor's height, leaves the same solid, but its walls stand clear of
     // the cut's walls, which a floor of the glyphs' own outline would meet face to face (and
     // leave slivers there). The floor's faces come from the slab and so carry its material.
-    const slab = scope.track(piece(tagMaterial(wrap(frame, layout.floor, refine), registry, 'marking'), 'outline'));
+    const slab = scope.track(piece(tagMaterial(wrap(frame, layout.floor, refine), registry, 'marking'), 'floor'));
     const cutter = scope.track(cut.subtract(slab));
     return current.subtract(cutter);
   });
@@ -795,26 +797,46 @@ interface Box {
  */
 export interface MarkingLedger {
   owners: Map<number, MarkingToBuild>;
-  outlines: Map<MarkingToBuild, number[]>;
-  boxes: Map<MarkingToBuild, { outline: Box[]; all: Box[] }>;
+  outlines: Map<MarkingToBuild, MarkingOutlinePieces>;
   skip: ReadonlySet<string>;
 }
 
-export function markingLedger(skip: ReadonlySet<string> = new Set()): MarkingLedger {
-  return { owners: new Map(), outlines: new Map(), boxes: new Map(), skip };
+/** What one marking placed: the run identifiers that draw its outline, their surface, and where its pieces lie. */
+interface MarkingOutlinePieces {
+  ids: number[];
+  /** Surface area (mm²) of the pieces that draw the outline, floors aside. */
+  area: number;
+  boxes: Box[];
+  /** The boxes of all its pieces, frame plates included. */
+  reach: Box[];
 }
 
-function notePiece(ledger: MarkingLedger, marking: MarkingToBuild, piece: Manifold, part: 'frame' | 'outline'): void {
+export function markingLedger(skip: ReadonlySet<string> = new Set()): MarkingLedger {
+  return { owners: new Map(), outlines: new Map(), skip };
+}
+
+function notePiece(ledger: MarkingLedger, marking: MarkingToBuild, piece: Manifold, part: MarkingPiece): void {
   const id = piece.originalID();
   ledger.owners.set(id, marking);
   const box = piece.boundingBox();
-  const boxes = ledger.boxes.get(marking) ?? ledger.boxes.set(marking, { outline: [], all: [] }).get(marking)!;
-  boxes.all.push(box);
-  if (part !== 'outline') return;
-  boxes.outline.push(box);
-  const outlines = ledger.outlines.get(marking) ?? ledger.outlines.set(marking, []).get(marking)!;
-  outlines.push(id);
+  let pieces = ledger.outlines.get(marking);
+  if (!pieces) ledger.outlines.set(marking, (pieces = { ids: [], area: 0, boxes: [], reach: [] }));
+  pieces.reach.push(box);
+  if (part === 'frame') return;
+  pieces.ids.push(id);
+  if (part === 'floor') return;
+  pieces.boxes.push(box);
+  pieces.area += piece.surfaceArea();
 }
+
+/**
+ * Share of the surface of a marking's outline pieces that must show in
+ * the finished mesh for the marking to count as there. Wholly in view, a
+ * relief shows its top and most of its sides, a cut its sides and floor:
+ * about half of its pieces' surface. Below a twentieth of it, what shows
+ * is slivers where the marking grazes what covers it.
+ */
+const shownShare = 0.05;
 
 function boxOverlap(a: Box, b: Box): number {
   let volume = 1;
@@ -824,28 +846,31 @@ function boxOverlap(a: Box, b: Box): number {
 
 /**
  * The placed markings that a finished mesh does not show, with the reason
- * for each: those of which no piece drawing the outline left a triangle
- * in the mesh (`meshed` holds the run identifiers it has triangles of).
- * Such a marking is covered by another one whose pieces reach over its
- * outline (the one reaching over it most); with none there, its cut or
- * relief left nothing of itself where it is placed (a cut wholly inside
- * the body, closed off and filled, or wholly in the air).
+ * for each: those of whose outline pieces less than `shownShare` of the
+ * surface is left in the mesh (`meshed`: the run identifiers it has
+ * triangles of, with their area). Such a marking is covered by another
+ * one whose pieces reach over its outline (the one reaching over it
+ * most); with none there, its cut or relief left nothing of itself where
+ * it is placed (a cut wholly inside the body, closed off and filled, or
+ * in the air; a relief inside the struts or bands it stands among).
  */
 export function missingMarkings(
   ledger: MarkingLedger,
   placed: readonly MarkingToBuild[],
-  meshed: ReadonlySet<number>,
+  meshed: ReadonlyMap<number, number>,
 ): { marking: MarkingToBuild; loss: MarkingLoss }[] {
   const missing: { marking: MarkingToBuild; loss: MarkingLoss }[] = [];
   for (const marking of placed) {
-    const outlines = ledger.outlines.get(marking) ?? [];
-    if (outlines.length === 0 || outlines.some((id) => meshed.has(id))) continue;
-    const own = ledger.boxes.get(marking)?.outline ?? [];
+    const pieces = ledger.outlines.get(marking);
+    if (!pieces || pieces.ids.length === 0) continue;
+    const shown = pieces.ids.reduce((sum, id) => sum + (meshed.get(id) ?? 0), 0);
+    if (shown >= shownShare * pieces.area) continue;
+    const own = pieces.boxes;
     let cover: MarkingToBuild | null = null;
     let most = 0;
     for (const other of placed) {
       if (other === marking) continue;
-      for (const box of ledger.boxes.get(other)?.all ?? []) {
+      for (const box of ledger.outlines.get(other)?.reach ?? []) {
         for (const mine of own) {
           const overlap = boxOverlap(mine, box);
           if (overlap > most) [cover, most] = [other, overlap];

@@ -68,6 +68,21 @@ describe('materials', () => {
     expect(registry.body.size + registry.detail.size + registry.marking.size).toBe(3);
   });
 
+  it('notes the area each coloured piece keeps in the mesh, and which pieces are gone', () => {
+    const registry = new MaterialRegistry();
+    const body = tagMaterial(kernel.Manifold.cube([2, 2, 2]), registry, 'body');
+    // Its corner inside the body takes 1.5 × 1.5 of one face and 1 × 1.5 of two others: 24 − 5.25 mm² show.
+    const half = tagMaterial(kernel.Manifold.cube([2, 2, 2]).translate([1, 0.5, 0.5]), registry, 'detail');
+    const buried = tagMaterial(kernel.Manifold.cube([0.5, 0.5, 0.5]).translate([0.5, 0.5, 0.5]), registry, 'marking');
+    const ids = [body, half, buried].map((solid) => solid.originalID());
+    const solid = unionAll(kernel, [body, half, buried]);
+    materialsFromRuns(solid.getMesh(), registry);
+    solid.delete();
+    expect(registry.meshed.get(ids[1])).toBeCloseTo(18.75, 9);
+    expect(registry.meshed.has(ids[0])).toBe(true);
+    expect(registry.meshed.has(ids[2])).toBe(false);
+  });
+
   it('a second tag overrides the earlier ones of the parts it contains', () => {
     const registry = new MaterialRegistry();
     const marked = tagMaterial(kernel.Manifold.cube([1, 1, 1]), registry, 'marking');

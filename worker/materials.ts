@@ -22,8 +22,12 @@ export class MaterialRegistry {
   readonly body = new Set<number>();
   readonly detail = new Set<number>();
   readonly marking = new Set<number>();
-  /** The identifiers the finished mesh holds triangles of, once `materialsFromRuns` has read it. */
-  readonly meshed = new Set<number>();
+  /**
+   * The identifiers the finished mesh holds triangles of, with the area
+   * of those triangles (mm²; 0 for body pieces), as `materialsFromRuns`
+   * last read them.
+   */
+  readonly meshed = new Map<number, number>();
 
   add(tag: MaterialTag, originalId: number): void {
     this.setFor(tag).add(originalId);
@@ -57,22 +61,46 @@ export interface MeshRuns {
   triVerts: ArrayLike<number>;
   runIndex?: ArrayLike<number>;
   runOriginalID?: ArrayLike<number>;
+  /** The corners, `numProp` numbers each, x, y and z first. */
+  vertProperties?: ArrayLike<number>;
+  numProp?: number;
+}
+
+/** Area of the mesh's triangles from..to (triangle numbers), 0 without corners. */
+function trianglesArea(mesh: MeshRuns, from: number, to: number): number {
+  const v = mesh.vertProperties;
+  const k = mesh.numProp ?? 3;
+  if (!v) return 0;
+  let area = 0;
+  for (let t = from; t < to; t++) {
+    const a = k * mesh.triVerts[3 * t];
+    const b = k * mesh.triVerts[3 * t + 1];
+    const c = k * mesh.triVerts[3 * t + 2];
+    const ux = v[b] - v[a], uy = v[b + 1] - v[a + 1], uz = v[b + 2] - v[a + 2];
+    const wx = v[c] - v[a], wy = v[c + 1] - v[a + 1], wz = v[c + 2] - v[a + 2];
+    area += Math.hypot(uy * wz - uz * wy, uz * wx - ux * wz, ux * wy - uy * wx) / 2;
+  }
+  return area;
 }
 
 /**
  * One material byte per triangle, from the runs of an extracted mesh; the
- * registry notes the identifiers of the runs that hold triangles.
+ * registry notes the identifiers of the runs that hold triangles, with
+ * their area when the mesh has its corners.
  */
 export function materialsFromRuns(mesh: MeshRuns, registry: MaterialRegistry): Uint8Array {
   const triangleCount = Math.floor(mesh.triVerts.length / 3);
   const materials = new Uint8Array(triangleCount);
   const ids = mesh.runOriginalID ?? [];
   const starts = mesh.runIndex ?? [];
+  registry.meshed.clear();
   for (let run = 0; run < ids.length; run++) {
     const from = Math.floor((starts[run] ?? 0) / 3);
     const to = Math.min(run + 1 < starts.length ? Math.floor(starts[run + 1] / 3) : triangleCount, triangleCount);
-    if (to > from) registry.meshed.add(ids[run]);
     const material = registry.materialOf(ids[run]);
+    // Only pieces that carry a colour of their own are measured; the body is merely noted.
+    const area = material === 0 || to <= from ? 0 : trianglesArea(mesh, from, to);
+    if (to > from) registry.meshed.set(ids[run], (registry.meshed.get(ids[run]) ?? 0) + area);
     if (material !== 0) materials.fill(material, from, to);
   }
   return materials;
