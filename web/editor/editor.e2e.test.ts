@@ -307,14 +307,14 @@ describe('editor', () => {
   });
 
   it('says in the metrics panel that a loop the ball has no room for is left out, until the loop is taken away', async () => {
-    // A loop over the large pole hole of a densely perforated baseball cannot touch the ball.
+    // A loop over the 12 mm pole hole of a perforated baseball cannot touch the ball.
     const baseball = applyTemplate(findTemplate('baseball'), '#d9653b');
     await storeProject(page, 'Loose loop', {
       ...baseball,
       mode: 'perforated',
       pattern: 'dots',
-      density: 3,
-      featureWidth: 10,
+      density: 1,
+      featureWidth: 12,
       diameter: 73,
       keychainEnabled: true,
       quality: 'draft',
