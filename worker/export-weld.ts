@@ -264,11 +264,104 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
   const unfolded = unfoldSlivers(positions, indices);
   let outcome = weldMesh(positions, unfolded.indices);
   if (unfolded.source) outcome = { ...outcome, keptTriangles: composed(unfolded.source, outcome.keptTriangles) };
+  if (outcome.clean) {
+    const split = splitPinchedVertices(outcome.positions, outcome.indices);
+    if (split) outcome = { ...outcome, ...split, separatedVertices: outcome.separatedVertices + split.moved };
+  }
   if (outcome.separatedVertices === 0) return outcome;
   // A copy moved apart across a sliver's apex turns that sliver over.
   const moved = unfoldSlivers(outcome.positions, outcome.indices);
   if (!moved.source) return outcome;
   return { ...outcome, indices: moved.indices, keptTriangles: composed(outcome.keptTriangles, moved.source) };
+}
+
+/**
+ * The closed mesh with every vertex where surfaces meet only at that point
+ * (its triangles fall into several fans) split into one copy per fan,
+ * each moved a little along its own fan's faces so that a reader keeps
+ * the copies apart (a sliver of a fan that the move turns over is mended
+ * after the weld); null when there is none, or when the copies do not
+ * come out at positions of their own on a surface still closed.
+ */
+function splitPinchedVertices(
+  positions: Float32Array,
+  indices: Uint32Array,
+): { positions: Float32Array; indices: Uint32Array; moved: number } | null {
+  const vertexCount = positions.length / 3;
+  const triangleCount = indices.length / 3;
+  const start = new Uint32Array(vertexCount + 1);
+  for (let h = 0; h < indices.length; h++) start[indices[h] + 1]++;
+  for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];
+  const fill = start.slice(0, vertexCount);
+  const around = new Uint32Array(indices.length);
+  for (let h = 0; h < indices.length; h++) around[fill[indices[h]]++] = (h - (h % 3)) / 3;
+  const copies: { vertex: number; fan: number[] }[] = [];
+  for (let v = 0; v < vertexCount; v++) {
+    const triangles = Array.from(around.subarray(start[v], start[v + 1]));
+    if (triangles.length < 6) continue;
+    // Triangles around v joined through the edges from v they share.
+    const parent = triangles.map((_, i) => i);
+    const find = (i: number): number => (parent[i] === i ? i : (parent[i] = find(parent[i])));
+    const byNeighbour = new Map<number, number>();
+    triangles.forEach((t, i) => {
+      for (let k = 0; k < 3; k++) {
+        const w = indices[3 * t + k];
+        if (w === v) continue;
+        const j = byNeighbour.get(w);
+        if (j === undefined) byNeighbour.set(w, i);
+        else parent[find(i)] = find(j);
+      }
+    });
+    const fans = new Map<number, number[]>();
+    triangles.forEach((t, i) => {
+      const root = find(i);
+      const fan = fans.get(root) ?? fans.set(root, []).get(root)!;
+      fan.push(t);
+    });
+    if (fans.size < 2) continue;
+    for (const fan of fans.values()) copies.push({ vertex: v, fan });
+  }
+  if (copies.length === 0) return null;
+  const out = new Float32Array(positions.length + 3 * copies.length);
+  out.set(positions);
+  const outIndices = indices.slice();
+  const point = (v: number, k: number) => positions[3 * v + k];
+  let next = vertexCount;
+  for (const { vertex: v, fan } of copies) {
+    const direction = [0, 0, 0];
+    let reach = Infinity;
+    for (const t of fan) {
+      const corners = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
+      const toCentre = [0, 1, 2].map((k) => (point(corners[0], k) + point(corners[1], k) + point(corners[2], k)) / 3 - point(v, k));
+      const length = Math.hypot(toCentre[0], toCentre[1], toCentre[2]);
+      if (length > 0) for (let k = 0; k < 3; k++) direction[k] += toCentre[k] / length;
+      const [a, b] = corners.filter((w) => w !== v);
+      const edge = [0, 1, 2].map((k) => point(b, k) - point(a, k));
+      const toV = [0, 1, 2].map((k) => point(v, k) - point(a, k));
+      const area2 = Math.hypot(edge[1] * toV[2] - edge[2] * toV[1], edge[2] * toV[0] - edge[0] * toV[2], edge[0] * toV[1] - edge[1] * toV[0]);
+      reach = Math.min(reach, area2 / (Math.hypot(edge[0], edge[1], edge[2]) || Infinity));
+    }
+    const length = Math.hypot(direction[0], direction[1], direction[2]);
+    const magnitude = Math.max(Math.abs(point(v, 0)), Math.abs(point(v, 1)), Math.abs(point(v, 2)), 1e-30);
+    const rounding = 2 ** (Math.floor(Math.log2(magnitude)) - 23);
+    const step = Math.max(Math.min(separationLimit, 0.25 * reach), 8 * rounding);
+    if (!(length > 0)) return null;
+    const copy = next++;
+    for (let k = 0; k < 3; k++) out[3 * copy + k] = point(v, k) + (step * direction[k]) / length;
+    for (const t of fan) for (let k = 0; k < 3; k++) if (outIndices[3 * t + k] === v) outIndices[3 * t + k] = copy;
+  }
+  // The vertex itself is left unused: the copies take its place.
+  const used = new Uint8Array(next);
+  for (const v of outIndices) used[v] = 1;
+  const renumber = new Uint32Array(next);
+  let kept = 0;
+  for (let v = 0; v < next; v++) if (used[v]) renumber[v] = kept++;
+  const compact = new Float32Array(3 * kept);
+  for (let v = 0; v < next; v++) if (used[v]) compact.set(out.subarray(3 * v, 3 * v + 3), 3 * renumber[v]);
+  const remapped = outIndices.map((v) => renumber[v]);
+  // Only copies apart from every other position, on a surface still closed, will do.
+  if (firstVertexAtPosition(compact).joined > 0 || classifyEdges(remapped, kept).unpaired > 0) return null;
+  return { positions: compact, indices: remapped, moved: copies.length };
 }
 
 /** The triangle map `after` applied on top of `before` (either null for keeping every triangle as it is). */
