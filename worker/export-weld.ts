@@ -180,19 +180,20 @@ export function unfoldSlivers(positions: Float32Array, indices: Uint32Array): { 
   const slivers = new Map<number, { t: number; apex: number }>();
   const edgeKey = (a: number, b: number) => a * 4294967296 + b;
   for (let t = 0; t < triangleCount; t++) {
-    const v = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
-    const q = v.map(corner);
-    let long = 0;
-    let longest = -1;
-    for (let k = 0; k < 3; k++) {
-      const length = distance(q[k], q[(k + 1) % 3]);
-      if (length > longest) [longest, long] = [length, k];
-    }
+    const i0 = 3 * indices[3 * t], i1 = 3 * indices[3 * t + 1], i2 = 3 * indices[3 * t + 2];
+    const ux = p[i1] - p[i0], uy = p[i1 + 1] - p[i0 + 1], uz = p[i1 + 2] - p[i0 + 2];
+    const vx = p[i2] - p[i0], vy = p[i2 + 1] - p[i0 + 1], vz = p[i2 + 2] - p[i0 + 2];
+    const wx = p[i2] - p[i1], wy = p[i2 + 1] - p[i1 + 1], wz = p[i2 + 2] - p[i1 + 2];
+    const lengths = [ux * ux + uy * uy + uz * uz, wx * wx + wy * wy + wz * wz, vx * vx + vy * vy + vz * vz];
+    const long = lengths[0] >= lengths[1] ? (lengths[0] >= lengths[2] ? 0 : 2) : lengths[1] >= lengths[2] ? 1 : 2;
+    const longest = Math.sqrt(lengths[long]);
     if (!(longest > 0)) continue;
-    const area2 = norm(cross(sub(q[1], q[0]), sub(q[2], q[0])));
-    const magnitude = Math.max(...q.flatMap((c) => c.map(Math.abs)), 1e-30);
-    const rounding = 2 ** (Math.floor(Math.log2(magnitude)) - 23);
-    if (area2 / longest > sliverHeight * rounding) continue;
+    const nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const area2 = Math.sqrt(nx * nx + ny * ny + nz * nz);
+    const magnitude = Math.max(Math.abs(p[i0]), Math.abs(p[i0 + 1]), Math.abs(p[i0 + 2]), 1e-30);
+    // The rounding at the corners, within a factor of two of the largest: the threshold is generous.
+    if (area2 > 2 * sliverHeight * longest * 2 ** (Math.floor(Math.log2(magnitude)) - 23)) continue;
+    const v = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
     slivers.set(edgeKey(v[(long + 1) % 3], v[long]), { t, apex: v[(long + 2) % 3] });
   }
   if (slivers.size === 0) return { indices, source: null };
@@ -296,30 +297,49 @@ function splitPinchedVertices(
   const around = new Uint32Array(indices.length);
   for (let h = 0; h < indices.length; h++) around[fill[indices[h]]++] = (h - (h % 3)) / 3;
   const copies: { vertex: number; fan: number[] }[] = [];
+  // Per vertex: its triangles joined through the edges from it they share, by a small union-find;
+  // `seen[w]` holds 1 + the position of the first triangle met with neighbour w.
+  const seen = new Int32Array(vertexCount);
+  let parent = new Int32Array(64);
   for (let v = 0; v < vertexCount; v++) {
-    const triangles = Array.from(around.subarray(start[v], start[v + 1]));
-    if (triangles.length < 6) continue;
-    // Triangles around v joined through the edges from v they share.
-    const parent = triangles.map((_, i) => i);
-    const find = (i: number): number => (parent[i] === i ? i : (parent[i] = find(parent[i])));
-    const byNeighbour = new Map<number, number>();
-    triangles.forEach((t, i) => {
+    const from = start[v];
+    const count = start[v + 1] - from;
+    // Two fans hold three triangles each at least.
+    if (count < 6) continue;
+    if (count > parent.length) parent = new Int32Array(2 * count);
+    for (let i = 0; i < count; i++) parent[i] = i;
+    const find = (i: number): number => {
+      while (parent[i] !== i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    let fans = count;
+    for (let i = 0; i < count; i++) {
+      const t = around[from + i];
       for (let k = 0; k < 3; k++) {
         const w = indices[3 * t + k];
         if (w === v) continue;
-        const j = byNeighbour.get(w);
-        if (j === undefined) byNeighbour.set(w, i);
-        else parent[find(i)] = find(j);
+        if (seen[w] === 0) seen[w] = i + 1;
+        else {
+          const [x, y] = [find(i), find(seen[w] - 1)];
+          if (x !== y) {
+            parent[x] = y;
+            fans--;
+          }
+        }
       }
-    });
-    const fans = new Map<number, number[]>();
-    triangles.forEach((t, i) => {
+    }
+    for (let i = 0; i < count; i++) {
+      const t = around[from + i];
+      for (let k = 0; k < 3; k++) seen[indices[3 * t + k]] = 0;
+    }
+    if (fans < 2) continue;
+    const byRoot = new Map<number, number[]>();
+    for (let i = 0; i < count; i++) {
       const root = find(i);
-      const fan = fans.get(root) ?? fans.set(root, []).get(root)!;
-      fan.push(t);
-    });
-    if (fans.size < 2) continue;
-    for (const fan of fans.values()) copies.push({ vertex: v, fan });
+      const fan = byRoot.get(root) ?? byRoot.set(root, []).get(root)!;
+      fan.push(around[from + i]);
+    }
+    for (const fan of byRoot.values()) copies.push({ vertex: v, fan });
   }
   if (copies.length === 0) return null;
   const out = new Float32Array(positions.length + 3 * copies.length);
