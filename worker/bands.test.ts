@@ -17,6 +17,7 @@ import { loadMeshKernel, type MeshKernel } from './kernel';
 import { seamNetwork, sampleClosedCurve, sampleOpenCurve } from './seam-curves';
 import { dualNetwork, geodesicSphere, uniqueEdges, type SphereNetwork } from './sphere-networks';
 import { release } from './solids';
+import { weldCheck, weldsCleanly } from './testing/weld-check';
 import { dotProduct, normalizeVector, type Vec3 } from './vectors';
 
 function design(keys: Partial<DesignParameters>): DesignParameters {
@@ -223,6 +224,29 @@ describe('band solids with the kernel', () => {
     expect(forward.status).toBe('NoError');
     expect(forward.volume).toBeGreaterThan(0);
     expect(backward.volume).toBeCloseTo(forward.volume, 6);
+  });
+
+  // Loops that turn tighter than half the band is wide, or come back near themselves.
+  const smallCircle = (angle: number): Vec3[] =>
+    sampleClosedCurve((e) => [Math.sin(angle) * Math.cos(e), Math.cos(angle), Math.sin(angle) * Math.sin(e)], 96).vertices;
+  const tightBand = seamNetwork(design({ seamPattern: 'custom', customBands: [band({ rotation: -82, tilt: -8, curveAngle: 94, curvature: 85 })] }))!.vertices;
+  const tightBaseball = seamNetwork(design({ seamPattern: 'baseball', seamCurvature: 78 }))!.vertices;
+  it.each([
+    ['a small circle narrower than the band: a disc', smallCircle(0.2), 20, 0],
+    ['a tightly curving custom band', tightBand, 28.5, 1],
+    ['a tightly curving baseball seam', tightBaseball, 28.6, 1],
+  ] as const)('lays out a ring band wider than its turns without folding: %s', (_, loop, width, genus) => {
+    for (const rounded of [false, true]) {
+      const solid = buildRingBand(kernel, [...loop], 33.6, 35.2, width, rounded);
+      expect(solid.decompose().map((part) => (part.delete(), 1)).length).toBe(1);
+      expect(solid.genus()).toBe(genus);
+      // A fold would leave the groove's surfaces doubled: the grooved ball welds closed.
+      const ball = kernel.Manifold.sphere(34.6, 72);
+      const grooved = ball.subtract(solid);
+      const mesh = grooved.getMesh();
+      expect(weldsCleanly(weldCheck(mesh.vertProperties, mesh.triVerts))).toBe(true);
+      release(solid, ball, grooved);
+    }
   });
 
   it('builds the same open band along a reversed path', () => {

@@ -152,6 +152,26 @@ describe('weldExportMesh', () => {
     }
   });
 
+  it('splits a vertex where two solids meet only at that point, each copy moved into its own solid', () => {
+    // Two tetrahedra on one shared apex vertex 0, one above and one below it.
+    const points = [[0, 0, 0], [1, 0, 1], [0, 1, 1], [1, 1, 1], [-1, 0, -1], [0, -1, -1], [-1, -1, -1]];
+    const triangles = [
+      [0, 1, 2], [0, 2, 3], [0, 3, 1], [1, 3, 2],
+      [0, 4, 5], [0, 5, 6], [0, 6, 4], [4, 6, 5],
+    ];
+    const positions = new Float32Array(points.flat());
+    const indices = new Uint32Array(triangles.flat());
+    // Each tetrahedron is closed and wound consistently; only the shared apex is at fault.
+    expect(classifyEdges(indices, 7).unpaired).toBe(0);
+    expect(weldCheck(positions, indices).pinchedVertices).toBe(1);
+    const outcome = weldExportMesh(positions, indices);
+    expect(outcome).toMatchObject({ clean: true, separatedVertices: 2 });
+    expect(weldCheck(outcome.positions, outcome.indices)).toMatchObject({ vertices: 8, ...cleanWeld });
+    // Each copy of the apex lies inside its own tetrahedron's cone, by less than a micrometre.
+    const apexes = Array.from({ length: 8 }, (_, v) => [...outcome.positions.subarray(3 * v, 3 * v + 3)]).filter((p) => Math.hypot(...p) < 1e-3);
+    expect(apexes.map((p) => Math.sign(p[2])).sort()).toEqual([-1, 1]);
+  });
+
   it('keeps a mesh it cannot close as it is and counts its edges as a reader welds them', () => {
     const positions = new Float32Array([...octahedronPoints, [0, 0, 1]].flat());
     // A face missing, and another on a second copy of the north pole: moving copies cannot close it.

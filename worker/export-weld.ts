@@ -180,19 +180,20 @@ export function unfoldSlivers(positions: Float32Array, indices: Uint32Array): { 
   const slivers = new Map<number, { t: number; apex: number }>();
   const edgeKey = (a: number, b: number) => a * 4294967296 + b;
   for (let t = 0; t < triangleCount; t++) {
-    const v = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
-    const q = v.map(corner);
-    let long = 0;
-    let longest = -1;
-    for (let k = 0; k < 3; k++) {
-      const length = distance(q[k], q[(k + 1) % 3]);
-      if (length > longest) [longest, long] = [length, k];
-    }
+    const i0 = 3 * indices[3 * t], i1 = 3 * indices[3 * t + 1], i2 = 3 * indices[3 * t + 2];
+    const ux = p[i1] - p[i0], uy = p[i1 + 1] - p[i0 + 1], uz = p[i1 + 2] - p[i0 + 2];
+    const vx = p[i2] - p[i0], vy = p[i2 + 1] - p[i0 + 1], vz = p[i2 + 2] - p[i0 + 2];
+    const wx = p[i2] - p[i1], wy = p[i2 + 1] - p[i1 + 1], wz = p[i2 + 2] - p[i1 + 2];
+    const lengths = [ux * ux + uy * uy + uz * uz, wx * wx + wy * wy + wz * wz, vx * vx + vy * vy + vz * vz];
+    const long = lengths[0] >= lengths[1] ? (lengths[0] >= lengths[2] ? 0 : 2) : lengths[1] >= lengths[2] ? 1 : 2;
+    const longest = Math.sqrt(lengths[long]);
     if (!(longest > 0)) continue;
-    const area2 = norm(cross(sub(q[1], q[0]), sub(q[2], q[0])));
-    const magnitude = Math.max(...q.flatMap((c) => c.map(Math.abs)), 1e-30);
-    const rounding = 2 ** (Math.floor(Math.log2(magnitude)) - 23);
-    if (area2 / longest > sliverHeight * rounding) continue;
+    const nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const area2 = Math.sqrt(nx * nx + ny * ny + nz * nz);
+    const magnitude = Math.max(Math.abs(p[i0]), Math.abs(p[i0 + 1]), Math.abs(p[i0 + 2]), 1e-30);
+    // The rounding at the corners, within a factor of two of the largest: the threshold is generous.
+    if (area2 > 2 * sliverHeight * longest * 2 ** (Math.floor(Math.log2(magnitude)) - 23)) continue;
+    const v = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
     slivers.set(edgeKey(v[(long + 1) % 3], v[long]), { t, apex: v[(long + 2) % 3] });
   }
   if (slivers.size === 0) return { indices, source: null };
@@ -264,11 +265,123 @@ export function weldExportMesh(positions: Float32Array, indices: Uint32Array): W
   const unfolded = unfoldSlivers(positions, indices);
   let outcome = weldMesh(positions, unfolded.indices);
   if (unfolded.source) outcome = { ...outcome, keptTriangles: composed(unfolded.source, outcome.keptTriangles) };
+  if (outcome.clean) {
+    const split = splitPinchedVertices(outcome.positions, outcome.indices);
+    if (split) outcome = { ...outcome, ...split, separatedVertices: outcome.separatedVertices + split.moved };
+  }
   if (outcome.separatedVertices === 0) return outcome;
   // A copy moved apart across a sliver's apex turns that sliver over.
   const moved = unfoldSlivers(outcome.positions, outcome.indices);
   if (!moved.source) return outcome;
   return { ...outcome, indices: moved.indices, keptTriangles: composed(outcome.keptTriangles, moved.source) };
+}
+
+/**
+ * The closed mesh with every vertex where surfaces meet only at that point
+ * (its triangles fall into several fans) split into one copy per fan,
+ * each moved a little along its own fan's faces so that a reader keeps
+ * the copies apart (a sliver of a fan that the move turns over is mended
+ * after the weld); null when there is none, or when the copies do not
+ * come out at positions of their own on a surface still closed.
+ */
+function splitPinchedVertices(
+  positions: Float32Array,
+  indices: Uint32Array,
+): { positions: Float32Array; indices: Uint32Array; moved: number } | null {
+  const vertexCount = positions.length / 3;
+  const triangleCount = indices.length / 3;
+  const start = new Uint32Array(vertexCount + 1);
+  for (let h = 0; h < indices.length; h++) start[indices[h] + 1]++;
+  for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];
+  const fill = start.slice(0, vertexCount);
+  const around = new Uint32Array(indices.length);
+  for (let h = 0; h < indices.length; h++) around[fill[indices[h]]++] = (h - (h % 3)) / 3;
+  const copies: { vertex: number; fan: number[] }[] = [];
+  // Per vertex: its triangles joined through the edges from it they share, by a small union-find;
+  // `seen[w]` holds 1 + the position of the first triangle met with neighbour w.
+  const seen = new Int32Array(vertexCount);
+  let parent = new Int32Array(64);
+  for (let v = 0; v < vertexCount; v++) {
+    const from = start[v];
+    const count = start[v + 1] - from;
+    // Two fans hold three triangles each at least.
+    if (count < 6) continue;
+    if (count > parent.length) parent = new Int32Array(2 * count);
+    for (let i = 0; i < count; i++) parent[i] = i;
+    const find = (i: number): number => {
+      while (parent[i] !== i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    let fans = count;
+    for (let i = 0; i < count; i++) {
+      const t = around[from + i];
+      for (let k = 0; k < 3; k++) {
+        const w = indices[3 * t + k];
+        if (w === v) continue;
+        if (seen[w] === 0) seen[w] = i + 1;
+        else {
+          const [x, y] = [find(i), find(seen[w] - 1)];
+          if (x !== y) {
+            parent[x] = y;
+            fans--;
+          }
+        }
+      }
+    }
+    for (let i = 0; i < count; i++) {
+      const t = around[from + i];
+      for (let k = 0; k < 3; k++) seen[indices[3 * t + k]] = 0;
+    }
+    if (fans < 2) continue;
+    const byRoot = new Map<number, number[]>();
+    for (let i = 0; i < count; i++) {
+      const root = find(i);
+      const fan = byRoot.get(root) ?? byRoot.set(root, []).get(root)!;
+      fan.push(around[from + i]);
+    }
+    for (const fan of byRoot.values()) copies.push({ vertex: v, fan });
+  }
+  if (copies.length === 0) return null;
+  const out = new Float32Array(positions.length + 3 * copies.length);
+  out.set(positions);
+  const outIndices = indices.slice();
+  const point = (v: number, k: number) => positions[3 * v + k];
+  let next = vertexCount;
+  for (const { vertex: v, fan } of copies) {
+    const direction = [0, 0, 0];
+    let reach = Infinity;
+    for (const t of fan) {
+      const corners = [indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]];
+      const toCentre = [0, 1, 2].map((k) => (point(corners[0], k) + point(corners[1], k) + point(corners[2], k)) / 3 - point(v, k));
+      const length = Math.hypot(toCentre[0], toCentre[1], toCentre[2]);
+      if (length > 0) for (let k = 0; k < 3; k++) direction[k] += toCentre[k] / length;
+      const [a, b] = corners.filter((w) => w !== v);
+      const edge = [0, 1, 2].map((k) => point(b, k) - point(a, k));
+      const toV = [0, 1, 2].map((k) => point(v, k) - point(a, k));
+      const area2 = Math.hypot(edge[1] * toV[2] - edge[2] * toV[1], edge[2] * toV[0] - edge[0] * toV[2], edge[0] * toV[1] - edge[1] * toV[0]);
+      reach = Math.min(reach, area2 / (Math.hypot(edge[0], edge[1], edge[2]) || Infinity));
+    }
+    const length = Math.hypot(direction[0], direction[1], direction[2]);
+    const magnitude = Math.max(Math.abs(point(v, 0)), Math.abs(point(v, 1)), Math.abs(point(v, 2)), 1e-30);
+    const rounding = 2 ** (Math.floor(Math.log2(magnitude)) - 23);
+    const step = Math.max(Math.min(separationLimit, 0.25 * reach), 8 * rounding);
+    if (!(length > 0)) return null;
+    const copy = next++;
+    for (let k = 0; k < 3; k++) out[3 * copy + k] = point(v, k) + (step * direction[k]) / length;
+    for (const t of fan) for (let k = 0; k < 3; k++) if (outIndices[3 * t + k] === v) outIndices[3 * t + k] = copy;
+  }
+  // The vertex itself is left unused: the copies take its place.
+  const used = new Uint8Array(next);
+  for (const v of outIndices) used[v] = 1;
+  const renumber = new Uint32Array(next);
+  let kept = 0;
+  for (let v = 0; v < next; v++) if (used[v]) renumber[v] = kept++;
+  const compact = new Float32Array(3 * kept);
+  for (let v = 0; v < next; v++) if (used[v]) compact.set(out.subarray(3 * v, 3 * v + 3), 3 * renumber[v]);
+  const remapped = outIndices.map((v) => renumber[v]);
+  // Only copies apart from every other position, on a surface still closed, will do.
+  if (firstVertexAtPosition(compact).joined > 0 || classifyEdges(remapped, kept).unpaired > 0) return null;
+  return { positions: compact, indices: remapped, moved: copies.length };
 }
 
 /** The triangle map `after` applied on top of `before` (either null for keeping every triangle as it is). */

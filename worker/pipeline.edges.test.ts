@@ -125,6 +125,12 @@ const cases: EdgeCase[] = [
     changes: { mode: 'solid', diameter: 240, pattern: 'triangles', effect: 'raised', cellFrequency: 7, featureWidth: 1.5, seamPattern: 'football', seamOperation: 'raised', seamWidth: 36, seamDepth: 1 },
     outcome: { closed: true },
   },
+  // Surfaces of the kernel's mesh that meet at one vertex only: the file keeps them apart.
+  {
+    name: 'a 240 mm ball of spikes grooved 8 mm under flat volleyball grooves 36 mm wide and 4 mm deep',
+    changes: { mode: 'solid', diameter: 240, pattern: 'spikes', effect: 'grooved', featureHeight: 8, density: 3, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 36, seamDepth: 4 },
+    outcome: { closed: true },
+  },
   // Grooved cells deeper than the body would cut it to the centre: they stop where the ridges between them hold.
   {
     name: 'a 20 mm ball of triangle cells grooved 8 mm under raised rounded football seams',
