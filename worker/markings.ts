@@ -861,7 +861,9 @@ function boxOverlap(a: Box, b: Box): number {
  * one whose pieces reach over its outline (the one reaching over it
  * most); with none there, its cut or relief left nothing of itself where
  * it is placed (a cut wholly inside the body, closed off and filled, or
- * in the air; a relief inside the struts or bands it stands among).
+ * in the air; a relief inside the struts or bands it stands among). Of
+ * two markings that each seem to cover the other, the later one counts
+ * as shown.
  */
 export function missingMarkings(
   ledger: MarkingLedger,
@@ -891,7 +893,16 @@ export function missingMarkings(
       : { kind: marking.operation === 'raised' ? 'unraised' : 'uncut' };
     missing.push({ marking, loss });
   }
-  return missing;
+  // Two markings on one spot share its faces between them (two cuts into one band, say): neither
+  // covers the other, and the later one, placed over the earlier, is the one shown.
+  const coverOf = (marking: MarkingToBuild) => {
+    const loss = missing.find((entry) => entry.marking === marking)?.loss;
+    return loss?.kind === 'covered' ? loss.by : undefined;
+  };
+  return missing.filter(({ marking, loss }) => {
+    if (loss.kind !== 'covered' || coverOf(loss.by as MarkingToBuild) !== marking) return true;
+    return placed.indexOf(marking) < placed.indexOf(loss.by as MarkingToBuild);
+  });
 }
 
 function applyEach(
