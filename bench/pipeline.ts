@@ -165,9 +165,14 @@ const eightBandMarkings: Marking[] = Array.from({ length: 8 }, (_, k) =>
   }),
 );
 
+/** Eight broad plates: on a thick perforated wall each one fills the holes through it. */
+const eightLargeSurfaceMarkings: Marking[] = eightSurfaceMarkings.map((entry) => ({ ...entry, size: 40, framePadding: 12, frameHeight: 2 }));
+
 function design(overrides: Partial<DesignParameters>): DesignParameters {
   return { ...defaultParameters, quality: 'standard', ...overrides };
 }
+
+const thickPerforatedShell = design({ mode: 'perforated', pattern: 'spikes', seamPattern: 'none', diameter: 64, wallThickness: 7.2, featureWidth: 1.6, density: 2 });
 
 /** Pairs of the same ball without and with eight markings. */
 const sequenceCases: [string, DesignParameters, Marking[]][] = [
@@ -177,6 +182,8 @@ const sequenceCases: [string, DesignParameters, Marking[]][] = [
     design({ mode: 'shell', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', seamWidth: 5, seamDepth: 0.6 }),
     eightBandMarkings,
   ],
+  ['64 mm perforated shell, 7.2 mm wall, draft', { ...thickPerforatedShell, quality: 'draft' }, eightLargeSurfaceMarkings],
+  ['64 mm perforated shell, 7.2 mm wall', thickPerforatedShell, eightLargeSurfaceMarkings],
 ];
 
 const worstCases: [string, DesignParameters][] = [

@@ -114,6 +114,15 @@ describe('markings covered, without a band, or with nothing to cut', () => {
     expect(leftOut(result, cut)).toBe(lostMarkingWarning(cut, { kind: 'covered', by: plate }));
   });
 
+  it('a small engraving inside a wider, deeper one on the same band is named as covered by it', async () => {
+    const seams = design({ mode: 'solid', pattern: 'none', seamPattern: 'tennis', seamOperation: 'grooved', seamWidth: 4, seamDepth: 0.9 });
+    const square = (id: string, size: number, height: number) => ({ ...createMarking('logo'), id, logoName: `${id}.png`, logoMask: '11/11', size, height, placement: 'band' as const, position: 50, operation: 'engraved' as const });
+    const [small, wide] = [square('small', 1, 0.8), square('wide', 12, 2)];
+    const record = { ...seams, markings: [small, wide] };
+    expect(await accountFor(record)).toEqual(['named', 'shown']);
+    expect(leftOut(await build(record), small)).toBe('Marking "small.png" is covered by marking "wide.png" and is left out.');
+  });
+
   it('a band marking on custom seams without bands is named as having no band', async () => {
     const band = marking({ text: 'NOBAND' });
     const result = await build(design({ mode: 'solid', pattern: 'none', seamPattern: 'custom', customBands: [], markings: [band] }));

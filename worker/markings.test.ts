@@ -283,8 +283,9 @@ describe('applySurfaceMarking', () => {
       const points = corners(solid, registry);
       const [floorLow, floorHigh] = radialRange(points, 2);
       expect(floorHigh).toBeCloseTo(floorTop, 4);
-      // Only the floor's top face shows: flat to within the chord of the refinement.
-      expect(floorHigh - floorLow).toBeLessThan(0.01);
+      // Only the floor's top face shows: flat to within the sag of its refinement and that of the
+      // cut's walls that end on it, 0.02 mm each.
+      expect(floorHigh - floorLow).toBeLessThan(0.045);
       expect(radialRange(points, 1)[1]).toBeCloseTo(rs + 0.9, 4);
     },
   );

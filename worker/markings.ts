@@ -403,25 +403,34 @@ function plateMayMiss(parameters: MarkingKeys): boolean {
 }
 
 /**
- * Edge length to which a frame plate is refined before it is bent onto
- * radius rs: as long as keeps the sag of its faces (a chord of length L
- * sags L²/8r) within a quarter of the ball's own facet depth at the
- * design's quality (`facetDip`, a fraction of the radius) and within
- * `plateSag`, and no shorter than 1.6 times the glyphs' length. The plate
- * is broad and, deep, as thick as the wall: refined like its glyphs it
- * would outweigh the ball.
+ * Edge length to which a piece of a surface marking is refined before it
+ * is bent onto radius rs: as long as keeps the sag of its faces (a chord
+ * of length L sags L²/8r) within a quarter of the ball's own facet depth
+ * at the design's quality (`facetDip`, a fraction of the radius) and
+ * within the piece's own bound, and no shorter than the glyphs' length
+ * (1.6 times it for the plate). The plate may sag `plateSag`; glyphs, cuts
+ * and floors `glyphSag`. A plate is broad and, deep, as thick as the wall,
+ * and glyphs of bitmap letters are many small blocks: refined finer than
+ * the ball itself, they outweighed it.
  */
-export function plateRefineLength(rs: number, facetDip: number): number {
-  const sag = Math.min(plateSag, (Math.max(0, rs) * Math.max(0, facetDip)) / 4);
-  return Math.max(1.6 * markingRefineLength(rs), Math.sqrt(8 * Math.max(0, rs) * sag));
+export function surfaceRefineLength(rs: number, facetDip: number, piece: 'plate' | 'glyphs'): number {
+  const least = (piece === 'plate' ? 1.6 : 1) * markingRefineLength(rs);
+  const sag = Math.min(piece === 'plate' ? plateSag : glyphSag, (Math.max(0, rs) * Math.max(0, facetDip)) / 4);
+  return Math.max(least, Math.sqrt(8 * Math.max(0, rs) * sag));
 }
 
 /**
- * Deepest sag of a plate's faces below its bent top, in millimetres:
- * well within the 0.28 mm that raised glyphs sink into the plate and an
- * engraving starts above it.
+ * Deepest sag of a plate's faces, in millimetres: well within the 0.28 mm
+ * that raised glyphs sink into the plate and an engraving starts above it.
  */
 const plateSag = 0.1;
+
+/**
+ * Deepest sag of the faces of glyphs, cuts and floors, in millimetres:
+ * well within the 0.06 mm by which an engraving's floor reaches below the
+ * bottom of its cut, so that the cut never dips through the floor.
+ */
+const glyphSag = 0.02;
 
 /** The facet depth of the design's body sphere, as a fraction of its radius. */
 function bodyFacetDip(kernel: MeshKernel, parameters: Pick<DesignParameters, 'quality'>): number {
@@ -460,7 +469,7 @@ export function applySurfaceMarking(
     frame = scaleRegion(frame, fit, fit);
     glyphs = scaleRegion(outline, fit, fit);
   }
-  const refine = markingRefineLength(rs);
+  const refine = surfaceRefineLength(rs, facetDip, 'glyphs');
   const wrap = (region: OutlineRegion, span: RadialSpan, refineLength: number, topScale?: readonly [number, number]) =>
     wrapOntoSphere(kernel, region, span.height, rs, span.centre, marking, refineLength, topScale);
   const piece = (solidPiece: Manifold, part: MarkingPiece) => {
@@ -469,7 +478,7 @@ export function applySurfaceMarking(
   };
   return withSolids((scope) => {
     scope.track(solid);
-    const plate = scope.track(piece(tagMaterial(wrap(frame, layout.plate, plateRefineLength(rs, facetDip), layout.topScale), registry, 'detail'), 'frame'));
+    const plate = scope.track(piece(tagMaterial(wrap(frame, layout.plate, surfaceRefineLength(rs, facetDip, 'plate'), layout.topScale), registry, 'detail'), 'frame'));
     const current = scope.track(solid.add(plate));
     if (plateMayMiss(parameters) && !pieceMeets(solid, plate, current, true)) {
       lost?.(marking);
@@ -852,7 +861,9 @@ function boxOverlap(a: Box, b: Box): number {
  * one whose pieces reach over its outline (the one reaching over it
  * most); with none there, its cut or relief left nothing of itself where
  * it is placed (a cut wholly inside the body, closed off and filled, or
- * in the air; a relief inside the struts or bands it stands among).
+ * in the air; a relief inside the struts or bands it stands among). Of
+ * two markings that each seem to cover the other, the later one counts
+ * as shown.
  */
 export function missingMarkings(
   ledger: MarkingLedger,
@@ -882,7 +893,16 @@ export function missingMarkings(
       : { kind: marking.operation === 'raised' ? 'unraised' : 'uncut' };
     missing.push({ marking, loss });
   }
-  return missing;
+  // Two markings on one spot share its faces between them (two cuts into one band, say): neither
+  // covers the other, and the later one, placed over the earlier, is the one shown.
+  const coverOf = (marking: MarkingToBuild) => {
+    const loss = missing.find((entry) => entry.marking === marking)?.loss;
+    return loss?.kind === 'covered' ? loss.by : undefined;
+  };
+  return missing.filter(({ marking, loss }) => {
+    if (loss.kind !== 'covered' || coverOf(loss.by as MarkingToBuild) !== marking) return true;
+    return placed.indexOf(marking) < placed.indexOf(loss.by as MarkingToBuild);
+  });
 }
 
 function applyEach(

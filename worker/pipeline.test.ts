@@ -75,23 +75,23 @@ describe('generateDesign: body modes, patterns, seams and marking placements', (
   // Every row gives a closed mesh of one piece with these materials (0 body, 1 detail, 2 marking),
   // and the same solid as before: its volume in mm³.
   it.each([
-    ['solid, no pattern, a raised surface marking', { mode: 'solid', pattern: 'none', markings: [marking({ operation: 'raised' })] }, [0, 1, 2], 29315.7],
+    ['solid, no pattern, a raised surface marking', { mode: 'solid', pattern: 'none', markings: [marking({ operation: 'raised' })] }, [0, 1, 2], 29313.7],
     ['solid, raised triangles, raised tennis seams, a raised band marking', { mode: 'solid', pattern: 'triangles', effect: 'raised', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2], 28951.1],
     ['shell, grooved hexagons, grooved basketball seams, an engraved band marking', { mode: 'shell', pattern: 'hexagons', effect: 'grooved', seamPattern: 'basketball', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 3684.7],
     ['shell, raised dots, custom seams without bands: the band marking is left out', { mode: 'shell', pattern: 'dots', effect: 'raised', seamPattern: 'custom', customBands: [], seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0], 7189.6],
     ['shell, custom bands, a raised band marking', { mode: 'shell', pattern: 'none', seamPattern: 'custom', customBands: [createCustomBand(0), createCustomBand(1)], seamOperation: 'raised', markings: [marking({ placement: 'band', bandIndex: 1, operation: 'raised' })] }, [0, 1, 2], 7881.4],
-    ['perforated, no pattern, an engraved surface marking', { mode: 'perforated', pattern: 'none', markings: [marking({ operation: 'engraved' })] }, [0, 1, 2], 7738.5],
+    ['perforated, no pattern, an engraved surface marking', { mode: 'perforated', pattern: 'none', markings: [marking({ operation: 'engraved' })] }, [0, 1, 2], 7738.0],
     // Football bands this wide are built as the shell less the open panels (rib-cells.ts), standing on the inner clipping sphere.
     ['perforated hexagons with football seams: the shell is the seam network', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.3, seamWidth: 3.4 }, [0], 3769.2],
     // The shell's outside lies seamDepth below R, where raised band markings sit: 0.48 into R does not reach it.
     ['perforated hexagons with football seams: a raised band marking off the shell is lost', { mode: 'perforated', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'raised', seamDepth: 0.9, seamWidth: 3.4, markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0], 3983.4],
-    ['perforated triangles, grooved volleyball seams, a raised surface marking', { mode: 'perforated', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'grooved', markings: [marking({ placement: 'surface', operation: 'raised' })] }, [0, 1, 2], 3916.2],
+    ['perforated triangles, grooved volleyball seams, a raised surface marking', { mode: 'perforated', pattern: 'triangles', seamPattern: 'volleyball', seamOperation: 'grooved', markings: [marking({ placement: 'surface', operation: 'raised' })] }, [0, 1, 2], 3915.7],
     ['perforated dots, raised baseball seams, an engraved band marking', { mode: 'perforated', pattern: 'dots', seamPattern: 'baseball', seamOperation: 'raised', seamWidth: 3, markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 7553.3],
-    ['perforated spikes, raised rugby seams, an engraved surface marking', { mode: 'perforated', pattern: 'spikes', seamPattern: 'rugby', seamOperation: 'raised', markings: [marking({ placement: 'surface', operation: 'engraved' })] }, [0, 1, 2], 7398.8],
-    ['lattice triangles, a raised surface marking', { mode: 'lattice', pattern: 'triangles', markings: [marking({ operation: 'raised' })] }, [0, 1, 2], 4623.8],
+    ['perforated spikes, raised rugby seams, an engraved surface marking', { mode: 'perforated', pattern: 'spikes', seamPattern: 'rugby', seamOperation: 'raised', markings: [marking({ placement: 'surface', operation: 'engraved' })] }, [0, 1, 2], 7398.3],
+    ['lattice triangles, a raised surface marking', { mode: 'lattice', pattern: 'triangles', markings: [marking({ operation: 'raised' })] }, [0, 1, 2], 4623.3],
     ['lattice hexagons, grooved football seams, a raised band marking', { mode: 'lattice', pattern: 'hexagons', seamPattern: 'football', seamOperation: 'grooved', markings: [marking({ placement: 'band', operation: 'raised', size: 6 })] }, [0, 1, 2], 5844.9],
     ['lattice without pattern, raised tennis seams, an engraved band marking', { mode: 'lattice', pattern: 'none', seamPattern: 'tennis', seamOperation: 'raised', markings: [marking({ placement: 'band', operation: 'engraved' })] }, [0, 1], 6062.9],
-    ['solid, no seams, a band marking placed on the surface', { mode: 'solid', pattern: 'none', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2], 29315.7],
+    ['solid, no seams, a band marking placed on the surface', { mode: 'solid', pattern: 'none', markings: [marking({ placement: 'band', operation: 'raised' })] }, [0, 1, 2], 29313.7],
     ['solid rugby shape with a keychain loop', { mode: 'solid', pattern: 'none', shape: 'rugby', keychainEnabled: true }, [0], 14408.2],
     // The cell cutters meet under every ridge, but the raised band reaches down past the grooves' floor and holds the ridges on.
     ['solid, hexagons grooved far deeper than their gap, raised tennis seams reaching into the core', { diameter: 70, mode: 'solid', pattern: 'hexagons', effect: 'grooved', cellFrequency: 3, featureWidth: 0.9, featureHeight: 5.3, wallThickness: 7.7, seamPattern: 'tennis', seamOperation: 'raised', seamProfile: 'rounded', seamWidth: 0.7, seamDepth: 3.8 }, [0, 1], 75340.8],
