@@ -538,6 +538,11 @@ export function applySeams(
     const sink = (1 - laceLift) * rugbyLaceLayout(parameters, outer).radius;
     return bandCrown(network, inner, outer, parameters.seamWidth, rounded, sink, keptSink * sink);
   };
+  // Held off a hollow body's inside, a groove this wide would lie wholly above the body and cut nothing.
+  if (!added && inner >= baseRadius) {
+    release(solid);
+    throw new Error(groovesTooWideForWallMessage);
+  }
   return withSolids((scope) => {
     scope.track(solid);
     let band = scope.track(buildBandNetwork(kernel, network, inner, outer, parameters.seamWidth, segments, rounded));
@@ -560,6 +565,10 @@ export function applySeams(
     return added ? unionAll(kernel, [solid, band]) : subtractSolid(solid, band);
   });
 }
+
+/** The sentence for grooves that a hollow body's wall cannot hold at all. */
+export const groovesTooWideForWallMessage =
+  'The seam grooves are too wide for the wall to hold them. Try narrower grooves or a thicker wall.';
 
 /** The sentence for grooves that leave nothing of the ball's outer surface. */
 export const groovesTakeSurfaceMessage =

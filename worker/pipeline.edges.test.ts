@@ -7,7 +7,7 @@ import { createCustomBand, createMarking, type Marking } from '../web/model/mark
 import { normalizeParameters } from '../web/model/normalize';
 import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
-import { groovesTakeSurfaceMessage } from './bands';
+import { groovesTakeSurfaceMessage, groovesTooWideForWallMessage } from './bands';
 import { separatedPiecesMessage, warningTexts } from './finish';
 import { lostMarkingWarning } from './markings';
 import { loadMeshKernel, type MeshKernel } from './kernel';
@@ -179,6 +179,12 @@ const cases: EdgeCase[] = [
     changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 10.9, seamDepth: 3.8 },
     outcome: { refused: groovesTakeSurfaceMessage },
   },
+  // A flat groove's floor is a chord across it: held clear of a thin wall's inside, a wide one lies above the body.
+  ...(['tennis', 'volleyball'] as const).map((seamPattern) => ({
+    name: `a 72 mm shell with flat ${seamPattern} grooves 28.8 mm wide`,
+    changes: { mode: 'shell', pattern: 'none', seamPattern, seamOperation: 'grooved', seamProfile: 'flat', seamWidth: 28.8, seamDepth: 4 } as const,
+    outcome: { refused: groovesTooWideForWallMessage } as const,
+  })),
   {
     name: 'a 34 mm solid ball with rounded volleyball grooves 10.9 mm wide and 3.8 mm deep',
     changes: { mode: 'solid', pattern: 'none', diameter: 34, seamPattern: 'volleyball', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 10.9, seamDepth: 3.8 },

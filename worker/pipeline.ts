@@ -16,7 +16,14 @@ import {
   type MarkingSizeKey,
   type SizeKey,
 } from '../web/model/size-labels';
-import { applySeams, grooveFloor, grooveFloorWall, groovesTakeSurfaceMessage, requireOuterSurface } from './bands';
+import {
+  applySeams,
+  grooveFloor,
+  grooveFloorWall,
+  groovesTakeSurfaceMessage,
+  groovesTooWideForWallMessage,
+  requireOuterSurface,
+} from './bands';
 import {
   applySurfacePattern,
   buildBody,
@@ -322,6 +329,7 @@ const ownSentences: ReadonlySet<string> = new Set([
   wallTooThickMessage,
   socketTooWideMessage,
   groovesTakeSurfaceMessage,
+  groovesTooWideForWallMessage,
 ]);
 const ownSentenceStarts = [unionFailedPrefix, kernelReturnedPrefix, holesTooLargePrefix];
 const ownSentenceEnds = [noPrintableBodyEnding];
