@@ -123,6 +123,26 @@ describe('markings covered, without a band, or with nothing to cut', () => {
     expect(leftOut(await build(record), small)).toBe('Marking "small.png" is covered by marking "wide.png" and is left out.');
   });
 
+  it('band markings buried among the struts of a 20 mm lattice are each named as not raised or cut, not as covering one another', async () => {
+    const record = design({
+      mode: 'lattice', pattern: 'hexagons', diameter: 20, featureWidth: 6.3, cellFrequency: 5,
+      seamPattern: 'custom', seamOperation: 'grooved', seamProfile: 'rounded', seamWidth: 5.3, seamDepth: 3.6,
+      customBands: [{ id: 'band', rotation: -159, tilt: -45, curveAngle: 40, curvature: 27 }],
+      markings: [
+        marking({ id: 'a', text: 'AD06A', size: 42, height: 1.5, operation: 'raised' }),
+        marking({ id: 'b', text: 'BPYD', size: 14, height: 1.5, operation: 'engraved', position: 84 }),
+        marking({ id: 'c', text: 'D29N', size: 45, height: 2, operation: 'raised', position: 31 }),
+      ],
+    });
+    const result = await build(record);
+    expect(await accountFor(record)).toEqual(['named', 'named', 'named']);
+    expect(record.markings.map((entry) => leftOut(result, entry))).toEqual([
+      'Marking "AD06A" cannot be raised where it is placed and is left out.',
+      'Marking "BPYD" cannot be cut where it is placed and is left out.',
+      'Marking "D29N" cannot be raised where it is placed and is left out.',
+    ]);
+  });
+
   it('a band marking on custom seams without bands is named as having no band', async () => {
     const band = marking({ text: 'NOBAND' });
     const result = await build(design({ mode: 'solid', pattern: 'none', seamPattern: 'custom', customBands: [], markings: [band] }));

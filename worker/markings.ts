@@ -810,11 +810,15 @@ export interface MarkingLedger {
   skip: ReadonlySet<string>;
 }
 
-/** What one marking placed: the run identifiers that draw its outline, their surface, and where its pieces lie. */
+/** What one marking placed: the run identifiers of its pieces, their surfaces, and where they lie. */
 interface MarkingOutlinePieces {
+  /** The pieces that draw the outline, floors included. */
   ids: number[];
   /** Surface area (mm²) of the pieces that draw the outline, floors aside. */
   area: number;
+  frameIds: number[];
+  frameArea: number;
+  /** The boxes of the pieces that draw the outline. */
   boxes: Box[];
   /** The boxes of all its pieces, frame plates included. */
   reach: Box[];
@@ -829,9 +833,13 @@ function notePiece(ledger: MarkingLedger, marking: MarkingToBuild, piece: Manifo
   ledger.owners.set(id, marking);
   const box = piece.boundingBox();
   let pieces = ledger.outlines.get(marking);
-  if (!pieces) ledger.outlines.set(marking, (pieces = { ids: [], area: 0, boxes: [], reach: [] }));
+  if (!pieces) ledger.outlines.set(marking, (pieces = { ids: [], area: 0, frameIds: [], frameArea: 0, boxes: [], reach: [] }));
   pieces.reach.push(box);
-  if (part === 'frame') return;
+  if (part === 'frame') {
+    pieces.frameIds.push(id);
+    pieces.frameArea += piece.surfaceArea();
+    return;
+  }
   pieces.ids.push(id);
   if (part === 'floor') return;
   pieces.boxes.push(box);
@@ -853,56 +861,57 @@ function boxOverlap(a: Box, b: Box): number {
   return volume;
 }
 
+function shownArea(ids: readonly number[], meshed: ReadonlyMap<number, number>): number {
+  return ids.reduce((sum, id) => sum + (meshed.get(id) ?? 0), 0);
+}
+
 /**
  * The placed markings that a finished mesh does not show, with the reason
  * for each: those of whose outline pieces less than `shownShare` of the
  * surface is left in the mesh (`meshed`: the run identifiers it has
  * triangles of, with their area). Such a marking is covered by another
- * one whose pieces reach over its outline (the one reaching over it
- * most); with none there, its cut or relief left nothing of itself where
- * it is placed (a cut wholly inside the body, closed off and filled, or
- * in the air; a relief inside the struts or bands it stands among). Of
- * two markings that each seem to cover the other, the later one counts
- * as shown.
+ * one whose pieces reach over its outline and show (the one reaching over
+ * it most): a marking in view, a frame plate in view, or another marking
+ * hidden in the same spot with which it shows as one (two cuts into one
+ * band share their faces; the later one counts as shown, the earlier as
+ * covered by it). With no such marking there, its cut or relief left
+ * nothing of itself where it is placed: a cut wholly inside the body,
+ * closed off and filled, or in the air; a relief inside the struts or
+ * bands it stands among.
  */
 export function missingMarkings(
   ledger: MarkingLedger,
   placed: readonly MarkingToBuild[],
   meshed: ReadonlyMap<number, number>,
 ): { marking: MarkingToBuild; loss: MarkingLoss }[] {
-  const missing: { marking: MarkingToBuild; loss: MarkingLoss }[] = [];
-  for (const marking of placed) {
+  const entries = placed.flatMap((marking) => {
     const pieces = ledger.outlines.get(marking);
-    if (!pieces || pieces.ids.length === 0) continue;
-    const shown = pieces.ids.reduce((sum, id) => sum + (meshed.get(id) ?? 0), 0);
-    if (shown >= shownShare * pieces.area) continue;
-    const own = pieces.boxes;
-    let cover: MarkingToBuild | null = null;
-    let most = 0;
-    for (const other of placed) {
-      if (other === marking) continue;
-      for (const box of ledger.outlines.get(other)?.reach ?? []) {
-        for (const mine of own) {
-          const overlap = boxOverlap(mine, box);
-          if (overlap > most) [cover, most] = [other, overlap];
-        }
-      }
-    }
-    const loss: MarkingLoss = cover
-      ? { kind: 'covered', by: cover }
-      : { kind: marking.operation === 'raised' ? 'unraised' : 'uncut' };
-    missing.push({ marking, loss });
-  }
-  // Two markings on one spot share its faces between them (two cuts into one band, say): neither
-  // covers the other, and the later one, placed over the earlier, is the one shown.
-  const coverOf = (marking: MarkingToBuild) => {
-    const loss = missing.find((entry) => entry.marking === marking)?.loss;
-    return loss?.kind === 'covered' ? loss.by : undefined;
-  };
-  return missing.filter(({ marking, loss }) => {
-    if (loss.kind !== 'covered' || coverOf(loss.by as MarkingToBuild) !== marking) return true;
-    return placed.indexOf(marking) < placed.indexOf(loss.by as MarkingToBuild);
+    return pieces && pieces.ids.length > 0 ? [{ marking, pieces, shown: shownArea(pieces.ids, meshed) }] : [];
   });
+  const hidden = new Set(entries.filter((entry) => entry.shown < shownShare * entry.pieces.area));
+  type Entry = (typeof entries)[number];
+  const showTogether = (a: Entry, b: Entry) => a.shown + b.shown >= shownShare * (a.pieces.area + b.pieces.area);
+  const result: { marking: MarkingToBuild; loss: MarkingLoss }[] = [];
+  for (const entry of hidden) {
+    const overlap = (other: Entry) =>
+      Math.max(0, ...entry.pieces.boxes.flatMap((mine) => other.pieces.reach.map((box) => boxOverlap(mine, box))));
+    const cover = entries
+      .filter((other) => other !== entry && overlap(other) > 0)
+      .sort((a, b) => overlap(b) - overlap(a))
+      .find(
+        (other) =>
+          !hidden.has(other) ||
+          (other.pieces.frameArea > 0 && shownArea(other.pieces.frameIds, meshed) >= shownShare * other.pieces.frameArea) ||
+          showTogether(entry, other),
+      );
+    // Of two hidden ones that show as one, the later one is shown.
+    if (cover && hidden.has(cover) && showTogether(entry, cover) && placed.indexOf(cover.marking) < placed.indexOf(entry.marking)) continue;
+    const loss: MarkingLoss = cover
+      ? { kind: 'covered', by: cover.marking }
+      : { kind: entry.marking.operation === 'raised' ? 'unraised' : 'uncut' };
+    result.push({ marking: entry.marking, loss });
+  }
+  return result;
 }
 
 function applyEach(
