@@ -13,7 +13,8 @@
  */
 import type { Manifold } from 'manifold-3d';
 import { defaultParameters, type DesignParameters, type MeshQuality } from '../web/model/parameters';
-import { applyTemplate, findTemplate, type TemplateId } from '../web/model/templates';
+import type { TemplateId } from '../web/model/template-ids';
+import { applyTemplate, findTemplate } from '../web/model/templates';
 import { buildBandNetwork, buildBaseballStitches, seamBandRadii, type FlatNetworkConstruction } from '../worker/bands';
 import { loadMeshKernel, type MeshKernel } from '../worker/kernel';
 import { sphereSegments, strutSegments, tubeSegments } from '../worker/quality';

@@ -7,7 +7,8 @@
  */
 import type { CrossSection, Manifold, Vec2 } from 'manifold-3d';
 import { missingCharacters } from '../web/outlines/font-coverage';
-import { outlineFonts, type DesignParameters, type MarkingType, type OutlineFont } from '../web/model/parameters';
+import { outlineFonts, type MarkingType, type OutlineFont } from '../web/model/markings';
+import type { DesignParameters } from '../web/model/parameters';
 import type { Marking } from '../web/model/markings';
 import type { MeshKernel } from './kernel';
 import { withSolids, type SolidScope } from './solids';

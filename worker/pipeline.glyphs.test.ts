@@ -6,7 +6,8 @@
  */
 import { beforeAll, describe, expect, it } from 'vitest';
 import { createMarking, type Marking } from '../web/model/markings';
-import { defaultParameters, type DesignParameters, type OutlineFont } from '../web/model/parameters';
+import type { OutlineFont } from '../web/model/markings';
+import { defaultParameters, type DesignParameters } from '../web/model/parameters';
 import { glyphsToVectorData } from '../web/outlines/text-outlines';
 import { testFont } from '../web/outlines/test-fonts';
 import { loadMeshKernel, type MeshKernel } from './kernel';

@@ -5,7 +5,8 @@ import { click, render, typeInto, type Rendered } from '../controls/dom-testing'
 import { defaultParameters, type BodyMode, type DesignParameters, type ParameterKey, type SurfacePattern } from '../model/parameters';
 import { featureCentres, patternCells } from '../../worker/bodies';
 import { changeMode, changePattern, changeSeamPattern } from '../model/rules';
-import { applyTemplate, findTemplate, type TemplateId } from '../model/templates';
+import type { TemplateId } from '../model/template-ids';
+import { applyTemplate, findTemplate } from '../model/templates';
 import { seamWidthMax } from '../model/size-labels';
 import { ControlPanel, keychainRanges, type UpdateParameter } from './ControlPanel';
 

@@ -11,7 +11,6 @@ import { defaultMarkingText, type CustomBand, type Marking, type MarkingOperatio
 import type { TemplateId } from './template-ids';
 
 // The marking vocabulary the record's legacy marking and stand label keys use, read by many through the record.
-export { defaultMarkingText, markingOperations, markingTypes, outlineFonts, type MarkingOperation, type MarkingType, type OutlineFont } from './markings';
 
 export const designKinds = ['ball', 'stand'] as const;
 export type DesignKind = (typeof designKinds)[number];

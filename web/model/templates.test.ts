@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { defaultParameters } from './parameters';
-import { applyTemplate, findTemplate, templateCatalog, type TemplateId } from './templates';
+import type { TemplateId } from './template-ids';
+import { applyTemplate, findTemplate, templateCatalog } from './templates';
 
 describe('templateCatalog', () => {
   it.each([

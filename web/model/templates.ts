@@ -7,7 +7,6 @@ import { defaultParameters, type DesignParameters } from './parameters';
 import type { TemplateId } from './template-ids';
 
 // The ids live below the design record, whose `template` key they type; the catalogue names them here too.
-export { templateIds, type TemplateId } from './template-ids';
 
 /** The keys a template may change: never `template` or `ballColor`. */
 export type TemplateOverrides = Readonly<Partial<Omit<DesignParameters, 'template' | 'ballColor'>>>;

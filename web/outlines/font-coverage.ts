@@ -1,7 +1,7 @@
 // Which characters each outline font draws with a glyph of its own, for the geometry worker, which
 // never loads the fonts: a character outside its font's table is laid out as the font's glyph 0, a
 // box. The tables are the character maps of the font files, checked against them by the tests.
-import type { OutlineFont } from '../model/parameters';
+import type { OutlineFont } from '../model/markings';
 import { outlineCharacters } from './outline-text';
 
 /** First and last code point of a run of consecutive code points. */

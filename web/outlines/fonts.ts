@@ -3,7 +3,7 @@
 import interUrl from '@fontsource/inter/files/inter-latin-600-normal.woff?url';
 import nunitoUrl from '@fontsource/nunito/files/nunito-latin-700-normal.woff?url';
 import spaceMonoUrl from '@fontsource/space-mono/files/space-mono-latin-700-normal.woff?url';
-import { outlineFonts, type OutlineFont } from '../model/parameters';
+import { outlineFonts, type OutlineFont } from '../model/markings';
 
 export type { OutlineFont };
 

@@ -13,7 +13,8 @@ import {
   Sparkles,
   type LucideIcon,
 } from 'lucide-react';
-import { templateCatalog, type DesignTemplate, type TemplateId } from '../model/templates';
+import type { TemplateId } from '../model/template-ids';
+import { templateCatalog, type DesignTemplate } from '../model/templates';
 
 export const templateIcons: Readonly<Record<TemplateId, LucideIcon>> = {
   creative: Sparkles,
