@@ -23,6 +23,7 @@
  * kernel's mesh stays as it is and the caller learns what a reader will
  * count in it.
  */
+import { crossProduct, dotProduct, subtractVectors, vectorLength, type Vec3 } from './vectors';
 
 export interface WeldOutcome {
   /** Every vertex at its own 32-bit position, or the input when nothing joined. */
@@ -175,7 +176,7 @@ const sliverHeight = 64;
 export function unfoldSlivers(positions: Float32Array, indices: Uint32Array): { indices: Uint32Array; source: Uint32Array | null } {
   const triangleCount = Math.floor(indices.length / 3);
   const p = positions;
-  const corner = (v: number): Vec => [p[3 * v], p[3 * v + 1], p[3 * v + 2]];
+  const corner = (v: number): Vec3 => [p[3 * v], p[3 * v + 1], p[3 * v + 2]];
   // Slivers, each with its long edge (from, to) and apex.
   const slivers = new Map<number, { t: number; apex: number }>();
   const edgeKey = (a: number, b: number) => a * 4294967296 + b;
@@ -218,14 +219,14 @@ export function unfoldSlivers(positions: Float32Array, indices: Uint32Array): { 
       const d = indices[3 * u + ((k + 2) % 3)];
       if (c === d) continue;
       const [pa, pb, pc, pd] = [corner(a), corner(b), corner(c), corner(d)];
-      const facing = cross(sub(pb, pa), sub(pd, pa));
-      const sliverFacing = cross(sub(pa, pb), sub(pc, pb));
+      const facing = crossProduct(subtractVectors(pb, pa), subtractVectors(pd, pa));
+      const sliverFacing = crossProduct(subtractVectors(pa, pb), subtractVectors(pc, pb));
       // Flat, or turned over within the far triangle's surface; a sliver across a crease is left alone.
-      if (!(norm(sliverFacing) === 0 || dot(sliverFacing, facing) < turnedOver * norm(sliverFacing) * norm(facing))) continue;
+      if (!(vectorLength(sliverFacing) === 0 || dotProduct(sliverFacing, facing) < turnedOver * vectorLength(sliverFacing) * vectorLength(facing))) continue;
       // The halves (d, a, c) and (c, b, d) of the quad a, c, b, d, both lying in the far triangle's surface.
-      const first = cross(sub(pa, pd), sub(pc, pd));
-      const second = cross(sub(pb, pc), sub(pd, pc));
-      if (!(dot(first, facing) > inPlane * norm(first) * norm(facing) && dot(second, facing) > inPlane * norm(second) * norm(facing))) continue;
+      const first = crossProduct(subtractVectors(pa, pd), subtractVectors(pc, pd));
+      const second = crossProduct(subtractVectors(pb, pc), subtractVectors(pd, pc));
+      if (!(dotProduct(first, facing) > inPlane * vectorLength(first) * vectorLength(facing) && dotProduct(second, facing) > inPlane * vectorLength(second) * vectorLength(facing))) continue;
       if (edges.has(edgeKey(Math.min(c, d), Math.max(c, d)))) continue;
       out ??= indices.slice();
       source ??= Uint32Array.from({ length: triangleCount }, (_, t) => t);
@@ -238,13 +239,6 @@ export function unfoldSlivers(positions: Float32Array, indices: Uint32Array): { 
   }
   return out ? { indices: out, source } : { indices, source: null };
 }
-
-type Vec = [number, number, number];
-const sub = (a: Vec, b: Vec): Vec => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const cross = (a: Vec, b: Vec): Vec => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
-const dot = (a: Vec, b: Vec) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const norm = (a: Vec) => Math.hypot(a[0], a[1], a[2]);
-const distance = (a: Vec, b: Vec) => norm(sub(a, b));
 
 /** Rounds of moving touching copies apart before the kernel's mesh is kept as it is. */
 const separationRounds = 4;
@@ -289,7 +283,6 @@ function splitPinchedVertices(
   indices: Uint32Array,
 ): { positions: Float32Array; indices: Uint32Array; moved: number } | null {
   const vertexCount = positions.length / 3;
-  const triangleCount = indices.length / 3;
   const start = new Uint32Array(vertexCount + 1);
   for (let h = 0; h < indices.length; h++) start[indices[h] + 1]++;
   for (let v = 0; v < vertexCount; v++) start[v + 1] += start[v];

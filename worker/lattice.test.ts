@@ -29,7 +29,7 @@ describe('latticePlan', () => {
     expect(plan.struts).toHaveLength(network.edges.length * pieces);
     expect(plan.nodes).toHaveLength(network.vertices.length + network.edges.length * (pieces - 1));
     expect(plan.arcs.every((arc) => arc.length === pieces + 1)).toBe(true);
-    for (const [a, b] of plan.struts) expect(Math.hypot(...a)).toBeCloseTo(30, 9);
+    for (const [a] of plan.struts) expect(Math.hypot(...a)).toBeCloseTo(30, 9);
     // Every chord spans at most π/14 of arc.
     for (const [a, b] of plan.struts) expect(Math.acos(dotProduct(a, b) / 900)).toBeLessThanOrEqual(Math.PI / 14 + 1e-12);
   });
