@@ -10,7 +10,7 @@ import { rippledLattice } from './lattice-ripples';
 import { networkCells } from './rib-cells';
 import { solidFromMesh, sphereAt, strutBetween, subtractSolid, unionAll, withSolids } from './solids';
 import { faceCentres, icosahedron, roundedKey, rotateAbout, tangentBasis, type SphereNetwork } from './sphere-networks';
-import { addVectors, crossProduct, dotProduct, normalizeVector, scaleVector, slerpUnit, type Vec3 } from './vectors';
+import { addVectors, crossProduct, dotProduct, normalizeVector, scaleVector, slerpUnit, subtractVectors, type Vec3 } from './vectors';
 
 /** Chord struts and node centres of a lattice, in millimetres. */
 export interface LatticePlan {
@@ -172,7 +172,7 @@ export function coveredShell(network: SphereNetwork, radius: number, strutRadius
       for (let k = 1; k <= n; k++) {
         const q = scaleVector(slerpUnit(u, d, k / n), radius);
         const h = segmentDistance(centre, p, q);
-        const normal = normalizeVector(crossProduct(subtract(p, centre), subtract(q, centre)));
+        const normal = normalizeVector(crossProduct(subtractVectors(p, centre), subtractVectors(q, centre)));
         let sinPhi = 0;
         for (const corner of [centre, p, q]) {
           const c = normalizeVector(corner);
@@ -202,8 +202,8 @@ function sidesWithinStruts(network: SphereNetwork, radius: number, length: numbe
 }
 
 function segmentDistance(x: Vec3, p: Vec3, q: Vec3): number {
-  const pq = subtract(q, p);
-  const t = Math.min(1, Math.max(0, dotProduct(subtract(x, p), pq) / dotProduct(pq, pq)));
+  const pq = subtractVectors(q, p);
+  const t = Math.min(1, Math.max(0, dotProduct(subtractVectors(x, p), pq) / dotProduct(pq, pq)));
   return vectorDistance(x, addVectors(p, scaleVector(pq, t)));
 }
 
@@ -283,8 +283,8 @@ function tubePaths(plan: LatticePlan): number[][] {
   for (const [node, list] of endsAt) {
     if (list.length !== 2 || interior.has(node) || list[0].arc === list[1].arc) continue;
     const p = nodes[node];
-    const incoming = normalizeVector(subtract(p, neighbour(list[0])));
-    const outgoing = normalizeVector(subtract(neighbour(list[1]), p));
+    const incoming = normalizeVector(subtractVectors(p, neighbour(list[0])));
+    const outgoing = normalizeVector(subtractVectors(neighbour(list[1]), p));
     const bend = Math.acos(Math.min(1, Math.max(-1, dotProduct(incoming, outgoing))));
     if (bend <= largestJoinBend) joins.set(node, list);
   }
@@ -313,10 +313,6 @@ function tubePaths(plan: LatticePlan): number[][] {
   return paths;
 }
 
-function subtract(a: readonly number[], b: readonly number[]): Vec3 {
-  return [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-}
-
 function angleBetween(a: readonly number[], b: readonly number[]): number {
   return Math.acos(Math.min(1, Math.max(-1, dotProduct(a, b))));
 }
@@ -343,7 +339,7 @@ function tubeAlong(
   const directions: Vec3[] = [];
   const lengths: number[] = [];
   for (let k = 0; k < count; k++) {
-    const d = subtract(points[k + 1], points[k]);
+    const d = subtractVectors(points[k + 1], points[k]);
     lengths.push(Math.hypot(d[0], d[1], d[2]));
     directions.push(normalizeVector(d));
   }
@@ -497,7 +493,7 @@ function nodeCap(
     inside.sort((x, y) => x.angle - y.angle);
     for (const { s } of inside) {
       const position = end.rim[s];
-      boundary.push({ direction: normalizeVector(subtract(position, centre)), position, corner: false });
+      boundary.push({ direction: normalizeVector(subtractVectors(position, centre)), position, corner: false });
     }
   }
   // Corners met from both of their arcs appear twice.
@@ -511,13 +507,13 @@ function nodeCap(
   for (const p of points) middle = addVectors(middle, p.direction);
   if (Math.hypot(...middle) < 1e-6) {
     middle = [0, 0, 0];
-    for (const end of ends) middle = subtract(middle, end.direction);
+    for (const end of ends) middle = subtractVectors(middle, end.direction);
   }
   const c = normalizeVector(middle);
   for (const end of ends) if (dotProduct(c, end.direction) > -0.01) return null;
   // Corners sit a little inside both tubes that meet there, so that no face
   // of the cap lies in the plane of a tube's end.
-  for (const p of points) if (p.corner) p.position = subtract(p.position, scaleVector(c, 0.005 * radius));
+  for (const p of points) if (p.corner) p.position = subtractVectors(p.position, scaleVector(c, 0.005 * radius));
   const [bu, bv] = tangentBasis(c);
   const ordered = points
     .map((p) => ({ p, angle: Math.atan2(dotProduct(p.direction, bv), dotProduct(p.direction, bu)) }))
@@ -528,7 +524,7 @@ function nodeCap(
   for (const p of ordered) widest = Math.max(widest, angleBetween(c, p.direction));
   const rings = Math.max(1, Math.ceil(widest / step));
   const shortest = Math.min(...ends.map((end) => end.chord));
-  const back = subtract(centre, scaleVector(c, Math.min(0.8 * inscribed, 0.5 * shortest)));
+  const back = subtractVectors(centre, scaleVector(c, Math.min(0.8 * inscribed, 0.5 * shortest)));
   const positions: number[] = [...back];
   const at = (ring: number, k: number) => 1 + (ring - 1) * m + k;
   for (let ring = 1; ring <= rings; ring++) {
